@@ -1,0 +1,43 @@
+// Frame loop: time in both modes and the main-thread queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/Engine.h"
+
+using namespace Platform::Engine;
+
+TEST(Engine, DeterministicTimeAdvancesByTheFixedFrame) {
+    Engine::Reset();
+    Engine::SetFixedFrameTime(0.5f);
+    Engine::Step();
+    Engine::Step();
+    EXPECT_EQ(Engine::FrameCount(), 2);
+    EXPECT_FLOAT_EQ(Engine::DeltaTime(), 0.5f);
+    EXPECT_DOUBLE_EQ(Engine::UnscaledTime(), 1.0);
+    Engine::Reset();
+}
+
+TEST(Engine, RealTimeModePacesToTheTargetRate) {
+    Engine::Reset();
+    Engine::SetMode(FrameMode::RealTime);
+    Engine::SetTargetFrameRate(100);
+    double start = Engine::UnscaledTime();
+    for (int i = 0; i < 5; ++i) Engine::Step();
+    // five paced steps at 100 per second take at least about 40 ms
+    EXPECT_GE(Engine::UnscaledTime() - start, 0.035);
+    EXPECT_GT(Engine::DeltaTime(), 0.0f);
+    Engine::Reset();
+}
+
+TEST(Engine, WorkPostedFromAWorkerRunsOnTheMainThreadAtAStep) {
+    Engine::Reset();
+    std::atomic<bool> ranOnMain{false};
+    std::thread worker([&] { Engine::Post([&] { ranOnMain = Engine::IsMainThread(); }); });
+    worker.join();
+    EXPECT_FALSE(ranOnMain);
+    Engine::Step();
+    EXPECT_TRUE(ranOnMain);
+    Engine::Reset();
+}
