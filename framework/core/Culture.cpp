@@ -1,0 +1,190 @@
+// Culture values, the per-thread current culture, casing and number texts.
+#include "core/Culture.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace Tarnwick::Core {
+
+namespace {
+
+thread_local std::shared_ptr<const Culture> t_Current;
+thread_local const Culture* t_CurrentRaw = nullptr;
+
+// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when it is not valid.
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
+    auto b = static_cast<unsigned char>(text[i]);
+    std::size_t len = b < 0x80           ? 1
+                      : (b >> 5) == 0x6  ? 2
+                      : (b >> 4) == 0xE  ? 3
+                      : (b >> 3) == 0x1E ? 4
+                                         : 0;
+    if (len == 0 || i + len > text.size()) return 0;
+    cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c >> 6) != 0x2) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return len;
+}
+
+void EncodeUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+char32_t UpperOf(char32_t c, CasingRules casing) {
+    if (c == U'i') return casing == CasingRules::Turkic ? U'\u0130' : U'I';
+    if (c == U'\u0131') return U'I';
+    if (c >= U'a' && c <= U'z') return c - 0x20;
+    if (c == U'\u00B5') return U'\u039C';
+    if (c >= U'\u00E0' && c <= U'\u00FE' && c != U'\u00F7') return c - 0x20;
+    if (c == U'\u00FF') return U'\u0178';
+    if (c == U'\u03C2') return U'\u03A3';  // final sigma
+    if (c >= U'\u03B1' && c <= U'\u03C9') return c - 0x20;
+    if (c >= U'\u0430' && c <= U'\u044F') return c - 0x20;
+    if (c >= U'\u0450' && c <= U'\u045F') return c - 0x50;
+    return c;
+}
+
+// Writes a finite value from its shortest scientific digits, in fixed notation for decimal
+// exponents in [-4, precision) and in exponent notation otherwise.
+std::string FormatShortest(std::string_view sci, int precision, const NumberFormat& nf) {
+    std::string out;
+    std::size_t i = 0;
+    if (sci[i] == '-') {
+        out += nf.NegativeSign;
+        ++i;
+    }
+    std::size_t ePos = sci.find('e');
+    std::string digits;
+    for (std::size_t k = i; k < ePos; ++k)
+        if (sci[k] != '.') digits += sci[k];
+    int exp = std::atoi(std::string(sci.substr(ePos + 1)).c_str());
+    if (exp < -4 || exp >= precision) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += nf.DecimalSeparator;
+            out.append(digits, 1, std::string::npos);
+        }
+        out += 'E';
+        out += exp < 0 ? nf.NegativeSign : nf.PositiveSign;
+        int mag = exp < 0 ? -exp : exp;
+        if (mag < 10) out += '0';
+        out += std::to_string(mag);
+        return out;
+    }
+    if (exp < 0) {
+        out += '0';
+        out += nf.DecimalSeparator;
+        out.append(static_cast<std::size_t>(-exp - 1), '0');
+        out += digits;
+        return out;
+    }
+    auto intLen = static_cast<std::size_t>(exp + 1);
+    if (digits.size() <= intLen) {
+        out += digits;
+        out.append(intLen - digits.size(), '0');
+    } else {
+        out.append(digits, 0, intLen);
+        out += nf.DecimalSeparator;
+        out.append(digits, intLen, std::string::npos);
+    }
+    return out;
+}
+
+template <class F>
+std::string FormatFloating(F value, int precision, const NumberFormat& nf) {
+    if (std::isnan(value)) return nf.NaN;
+    if (std::isinf(value)) return value > 0 ? nf.PositiveInfinity : nf.NegativeInfinity;
+    if (value == 0) return std::signbit(value) ? nf.NegativeSign + "0" : "0";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    return FormatShortest(std::string_view(buf, res.ptr - buf), precision, nf);
+}
+
+}  // namespace
+
+Culture::Culture(std::string name, NumberFormat number, CasingRules casing)
+    : m_Name(std::move(name)), m_Number(std::move(number)), m_Casing(casing) {}
+
+const Culture& Culture::Invariant() {
+    static const Culture* invariant = new Culture("", NumberFormat{});  // never destroyed
+    return *invariant;
+}
+
+const Culture& Culture::Current() {
+    return t_CurrentRaw ? *t_CurrentRaw : Invariant();
+}
+
+void Culture::SetCurrent(std::shared_ptr<const Culture> culture) {
+    t_CurrentRaw = culture.get();
+    t_Current = std::move(culture);
+}
+
+Culture::Scope::Scope(std::shared_ptr<const Culture> culture) : m_Previous(t_Current) {
+    SetCurrent(std::move(culture));
+}
+
+Culture::Scope::~Scope() {
+    SetCurrent(std::move(m_Previous));
+}
+
+std::string Culture::ToUpper(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        std::size_t len = DecodeUtf8(text, i, cp);
+        if (len == 0) {
+            out += text[i++];
+            continue;
+        }
+        char32_t up = UpperOf(cp, m_Casing);
+        if (up == cp) {
+            out.append(text.substr(i, len));
+        } else {
+            EncodeUtf8(up, out);
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string Culture::FormatInteger(std::int64_t value) const {
+    char buf[24];
+    std::uint64_t mag =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    auto res = std::to_chars(buf, buf + sizeof buf, mag);
+    std::string out = value < 0 ? m_Number.NegativeSign : std::string();
+    out.append(buf, res.ptr);
+    return out;
+}
+
+std::string Culture::FormatDouble(double value) const {
+    return FormatFloating(value, 15, m_Number);
+}
+
+std::string Culture::FormatFloat(float value) const {
+    return FormatFloating(value, 7, m_Number);
+}
+
+}  // namespace Tarnwick::Core

@@ -1,0 +1,81 @@
+// Utils: forgiving text conversions (numbers, booleans and arrays of them, read with the
+// calling thread's current culture), enumeration lookup by name, a null-or-empty test, the
+// time one call takes and the MD5 digest of a text as lower-case hexadecimal.
+//
+// Texts are UTF-8. A missing text is std::nullopt and stays different from the empty text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/EnumKey.h"
+
+namespace Tarnwick::Core {
+
+class Utils {
+public:
+    using TextArg = std::optional<std::string_view>;
+
+    // The scalar conversions never fail: a text that does not convert, the empty text and a
+    // missing text all give the type's zero.
+    //
+    // ToInt, ToLong: optional white space around, at most one leading sign (the culture's
+    // positive or negative sign), decimal digits; nothing else. Out of range gives 0.
+    static std::int32_t ToInt(TextArg str);
+    static std::int64_t ToLong(TextArg str);
+    // ToFloat, ToDouble: optional white space around, an optional leading sign, integer digits
+    // with the culture's group separator among them, an optional decimal separator with
+    // digits, an optional exponent (e or E, optional sign, digits). Too large gives 0. A text
+    // that is not a number but equals one of the culture's infinity or not-a-number texts
+    // (white space around removed) gives that value.
+    static float ToFloat(TextArg str);
+    static double ToDouble(TextArg str);
+    // True for "true", false for everything else; letter case and white space around ignored.
+    static bool ToBool(TextArg str);
+
+    // Element i of the result is the scalar conversion of str[i], in index order.
+    static std::vector<std::int32_t> ToIntArray(std::span<const std::string> str);
+    static std::vector<std::int32_t> ToIntArray(std::span<const std::optional<std::string>> str);
+    static std::vector<std::int64_t> ToLongArray(std::span<const std::string> str);
+    static std::vector<std::int64_t> ToLongArray(std::span<const std::optional<std::string>> str);
+    static std::vector<float> ToFloatArray(std::span<const std::string> str);
+    static std::vector<float> ToFloatArray(std::span<const std::optional<std::string>> str);
+    static std::vector<double> ToDoubleArray(std::span<const std::string> str);
+    static std::vector<double> ToDoubleArray(std::span<const std::optional<std::string>> str);
+    static std::vector<bool> ToBoolArray(std::span<const std::string> str);
+    static std::vector<bool> ToBoolArray(std::span<const std::optional<std::string>> str);
+
+    // True when the text is missing or has no characters (blanks are characters).
+    static bool IsNullOrEmpty(TextArg str);
+
+    // The member of T whose name (from T's EnumMembers table) equals `name` exactly. White
+    // space around is ignored; a text beginning with a digit or a sign is read as the number
+    // of the value (also one that no member names); a comma-separated list of names gives the
+    // bitwise union of their values. A missing name is an ArgumentNullError; an empty or blank
+    // text, an unknown name or an unreadable number is an ArgumentError.
+    template <class T>
+    requires std::is_enum_v<T>
+    static T EnumParse(TextArg name) {
+        return static_cast<T>(EnumParseValue(name, MembersOf<T>(), Type::Of<T>().FullName()));
+    }
+
+    // Calls `callback` once and returns the whole milliseconds it took (fraction cut off) as a
+    // float. A missing callback is a NullReferenceError; the callback's own error passes on.
+    static float GetExecTime(const std::function<void()>& callback);
+
+    // The MD5 digest of the text's UTF-8 bytes, as 32 lower-case hexadecimal digits. A missing
+    // text is an ArgumentNullError.
+    static std::string GetMD5(TextArg sDataIn);
+
+private:
+    static std::int64_t EnumParseValue(TextArg name, std::span<const EnumMember> members,
+                                       const std::string& typeName);
+};
+
+}  // namespace Tarnwick::Core
