@@ -1,0 +1,54 @@
+// The registry's current table of replacements.
+#include "codepatch/PatchRegistry.h"
+
+#include "codepatch/PatchErrors.h"
+#include "codepatch/internal/LuaVm.h"
+#include "codepatch/internal/PatchTable.h"
+
+namespace Platform::CodePatch {
+
+namespace {
+
+std::shared_ptr<const internal::PatchTable>& Current() {
+    static std::shared_ptr<const internal::PatchTable> table;
+    return table;
+}
+
+}  // namespace
+
+namespace internal {
+
+void InstallTable(std::shared_ptr<const PatchTable> table) {
+    Current() = std::move(table);
+}
+
+}  // namespace internal
+
+bool PatchRegistry::IsPatched(int number) {
+    const auto& table = Current();
+    return table && table->Has(number);
+}
+
+PatchEntry PatchRegistry::GetPatch(int number) {
+    const auto& table = Current();
+    if (!table || !table->Has(number))
+        throw PatchError("operation " + std::to_string(number) + " is not patched");
+    return PatchEntry(table, number);
+}
+
+int PatchRegistry::Length() {
+    const auto& table = Current();
+    return table ? table->Length() : 0;
+}
+
+std::vector<int> PatchRegistry::PatchedNumbers() {
+    const auto& table = Current();
+    return table ? table->Numbers() : std::vector<int>();
+}
+
+void PatchRegistry::Clear() {
+    Current().reset();
+    internal::ResetSharedVm();
+}
+
+}  // namespace Platform::CodePatch

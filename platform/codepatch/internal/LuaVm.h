@@ -1,0 +1,126 @@
+// The Lua state behind the code patches: the sandbox, the instruction and memory budgets,
+// the value bridge in both directions and the host-function trampolines. Internal to the
+// layer.
+//
+// Lua raises errors with longjmp, which must never cross a C++ frame that owns objects with
+// destructors. So every C function that Lua calls does its C++ work in a separate helper
+// that catches everything and leaves its outcome in the machine's side buffers; only after
+// that helper has returned does the C function push values or raise. Outside patch code the
+// memory cap is lifted, so the machine's own bookkeeping fails only when the process itself
+// is out of memory (Lua's panic handler then ends the process).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codepatch/Value.h"
+
+struct lua_State;
+struct lua_Debug;
+
+namespace Platform::CodePatch::internal {
+
+struct LoadOptions {
+    bool strict = false;
+    const std::map<std::string, int>* keys = nullptr;  // may be empty
+    std::uint64_t instructionLimit = 0;                // 0: none
+    std::size_t memoryLimit = 0;                       // 0: none
+};
+
+struct LoadedPatch {
+    int ref = -1;               // registry reference of the table number -> function
+    std::vector<bool> present;  // present[n]: a replacement is registered under n
+};
+
+class LuaVm {
+public:
+    LuaVm();
+    ~LuaVm();
+    LuaVm(const LuaVm&) = delete;
+    LuaVm& operator=(const LuaVm&) = delete;
+
+    // Compiles and runs a (non-empty) patch and collects its replacements. PatchLoadError on
+    // every failure; the machine is left as it was apart from garbage.
+    LoadedPatch Load(std::string_view source, std::string_view name, const LoadOptions& options);
+    // Runs the function registered under `number` in the table `ref`.
+    Values Call(int ref, int number, const Values& args, std::uint64_t instructionLimit,
+                std::size_t memoryLimit);
+    void Unref(int ref);
+
+private:
+    class Region;
+    class StackGuard;
+    enum class HostOutcome { Results, Message, Exception };
+
+    static LuaVm* From(lua_State* L);
+    static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+    static void CountHook(lua_State* L, lua_Debug* ar);
+    static int Panic(lua_State* L);
+
+    // C functions called by Lua (longjmp-safe: trivial locals only).
+    static int HostIndex(lua_State* L);
+    static int HostNewIndex(lua_State* L);
+    static int HostCall(lua_State* L);
+    static int LogLine(lua_State* L);
+    static int ResolveKey(lua_State* L);
+    static int IsKnownNumber(lua_State* L);
+    static int ObjectToString(lua_State* L);
+    static int ErrorToString(lua_State* L);
+    static int ErrorGc(lua_State* L);
+
+    // C++ helpers of those functions: they never raise Lua errors and never throw.
+    HostOutcome RunHost(lua_State* L) noexcept;
+    static bool HostExists(const char* name, std::size_t size) noexcept;
+    static void WriteLog(int level, const char* text, std::size_t size) noexcept;
+    int FindKey(const char* key, std::size_t size) const noexcept;
+    bool KnowsNumber(std::int64_t number) const noexcept;
+    void FillScratchWithMessage(const std::exception_ptr& error) noexcept;
+
+    // Value bridge. Push* run inside Lua's protection or with the cap lifted and keep only
+    // trivial locals; ReadValue raises no Lua error and returns false for a value that cannot
+    // cross (a table, a function, a coroutine, a foreign userdata).
+    static void PushValue(lua_State* L, const Value& value);
+    static void PushObject(lua_State* L, const ObjectHandle& handle);
+    void PushPendingException(lua_State* L);
+    static bool IsObject(lua_State* L, int index);
+    static bool IsError(lua_State* L, int index);
+    static bool ReadValue(lua_State* L, int index, Value& out);
+    static std::string ErrorText(lua_State* L, int index);
+
+    // The thread calls run on: the innermost thread that called a host function, else the
+    // main thread (so that a host function called inside a coroutine can call patch code).
+    lua_State* Current() const;
+
+    lua_State* m_L = nullptr;
+    lua_State* m_Current = nullptr;
+
+    // Budgets of the innermost region running patch code.
+    bool m_RegionActive = false;
+    std::uint64_t m_InstructionLimit = 0;
+    std::uint64_t m_InstructionsUsed = 0;
+    bool m_InstructionsExceeded = false;
+    std::size_t m_MemoryLimit = 0;
+    std::size_t m_MemoryUsed = 0;
+    bool m_MemoryRefused = false;
+
+    // Side buffers of the host trampolines.
+    Values m_HostResults;
+    std::string m_HostError;
+    std::exception_ptr m_HostException;
+    std::string m_Scratch;
+
+    // Valid during Load.
+    const std::map<std::string, int>* m_Keys = nullptr;
+};
+
+// The machine shared by the loader and the registry, created on first use.
+std::shared_ptr<LuaVm> SharedVm();
+void ResetSharedVm();
+
+}  // namespace Platform::CodePatch::internal
