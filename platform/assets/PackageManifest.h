@@ -1,0 +1,68 @@
+// A package's manifest for one version: every file with its name, size, SHA-256 and CRC-32,
+// and the asset locations mapped to files. The text form is signed with Ed25519; Parse
+// refuses one whose signature does not verify against the given public key, and anything
+// malformed (see docs/package-format.md).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "assets/Hash.h"
+
+namespace Platform::Assets {
+
+struct ManifestFile {
+    std::string Name;  // a plain file name (FileNames.h)
+    std::int64_t Size = 0;
+    Sha256Digest Sha{};
+    std::uint32_t Crc = 0;
+};
+
+// A manifest that cannot be used; the message says why.
+class ManifestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PackageManifest {
+public:
+    // The largest manifest accepted, in bytes.
+    static constexpr std::int64_t MaxBytes = 256ll << 20;
+
+    std::string PackageName;
+    std::string Version;
+    std::vector<ManifestFile> Files;
+
+    // Adds a file, or finds the one of that name; returns its index. Throws ManifestError
+    // for a name that is not plain, or a second file of that name with other contents.
+    std::uint32_t AddFile(ManifestFile file);
+    // Maps a location to a file index; throws ManifestError for a location used twice.
+    void AddAsset(const std::string& location, std::uint32_t fileIndex);
+
+    // The file a location maps to; null when the location is unknown.
+    const ManifestFile* FindByLocation(const std::string& location) const;
+    // -1 when the location is unknown.
+    std::int64_t FileIndexOf(const std::string& location) const;
+    const std::vector<std::pair<std::string, std::uint32_t>>& Assets() const { return m_Assets; }
+
+    // The signed text form.
+    std::string Serialize(const std::string& privatePem) const;
+    // Reads and verifies a signed text form; throws ManifestError.
+    static PackageManifest Parse(std::string_view bytes, const std::string& publicPem);
+
+    // The names of a package's files on a host and in a cache.
+    static std::string VersionFileName(const std::string& packageName);
+    static std::string ManifestFileName(const std::string& packageName, const std::string& version);
+
+private:
+    std::vector<std::pair<std::string, std::uint32_t>> m_Assets;  // in insertion order
+    std::unordered_map<std::string, std::uint32_t> m_ByLocation;
+    std::unordered_map<std::string, std::uint32_t> m_ByName;
+};
+
+}  // namespace Platform::Assets

@@ -1,0 +1,79 @@
+// One worker thread for the manager's file work (reading and verifying files, comparing a
+// manifest with the cache, atomic writes), so the main thread never blocks on disk.
+// RunInBackground hands a result back to the main thread through Engine::Post. Stop (the
+// engine's reset hook, and process exit) joins the thread; jobs that never ran end with
+// Tasks::Cancelled, so the coroutines awaiting them unwind.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "tasks/Completion.h"
+#include "tasks/Task.h"
+
+namespace Platform::Assets::internal {
+
+class BackgroundWorker {
+public:
+    static BackgroundWorker& Instance();
+
+    // Runs `job` on the worker. `cancel` runs instead (on the thread that stops the worker)
+    // when the job will never run. Started on first use.
+    void Submit(std::function<void()> job, std::function<void()> cancel);
+    // Joins the thread; queued jobs get their `cancel`. The next Submit starts it again.
+    void Stop();
+
+private:
+    BackgroundWorker() = default;
+    void Run();
+
+    struct Job {
+        std::function<void()> work;
+        std::function<void()> cancel;
+    };
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::deque<Job> m_Jobs;
+    std::thread m_Thread;
+    bool m_Stopping = false;
+};
+
+// Runs `fn` on the worker; the completion is set on the main thread with its result or
+// error (Tasks::Cancelled when the worker stops first).
+template <class T>
+Tasks::Completion<T> RunInBackground(std::function<T()> fn) {
+    Tasks::Completion<T> done;
+    auto cancel = [done]() mutable {
+        Engine::Engine::Post(
+            [done]() mutable { done.SetError(std::make_exception_ptr(Tasks::Cancelled())); });
+    };
+    if (Engine::Engine::IsResetting()) {
+        cancel();
+        return done;
+    }
+    BackgroundWorker::Instance().Submit(
+        [done, fn = std::move(fn)]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    fn();
+                    Engine::Engine::Post([done]() mutable { done.SetResult(); });
+                } else {
+                    auto value = std::make_shared<T>(fn());
+                    Engine::Engine::Post(
+                        [done, value]() mutable { done.SetResult(std::move(*value)); });
+                }
+            } catch (...) {
+                auto error = std::current_exception();
+                Engine::Engine::Post([done, error]() mutable { done.SetError(error); });
+            }
+        },
+        cancel);
+    return done;
+}
+
+}  // namespace Platform::Assets::internal

@@ -1,0 +1,196 @@
+// Shared set-up for the asset-package tests: a temporary application (resource and data
+// folders, the package public key), packages built with the package tool and served by a
+// package host on loopback, and bounded waits that step frames.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "PackageBuilder.h"
+#include "PackageHost.h"
+#include "assets/AssetsManager.h"
+#include "assets/Signature.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+
+namespace Platform::Assets {
+inline void PrintTo(OperationStatus s, std::ostream* os) {
+    *os << StatusName(s);
+}
+}  // namespace Platform::Assets
+
+namespace AssetsTest {
+
+namespace fs = std::filesystem;
+using namespace Platform::Assets;
+using Platform::Engine::Engine;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tw-assets-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        m_Path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(m_Path, ec);
+    }
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+
+inline void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Steps frames until `done` holds or `seconds` of wall time have passed; the worker threads
+// need real time, so each frame also yields the processor briefly.
+inline bool StepUntil(const std::function<bool()>& done, double seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Engine::Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Addresses "<base>/<file>" on a main and a fallback host.
+class TestRemote : public IRemoteServices {
+public:
+    TestRemote(std::string main, std::string fallback)
+        : m_Main(std::move(main)), m_Fallback(std::move(fallback)) {}
+    std::string GetRemoteMainURL(const std::string& f) override { return m_Main + "/" + f; }
+    std::string GetRemoteFallbackURL(const std::string& f) override { return m_Fallback + "/" + f; }
+
+private:
+    std::string m_Main, m_Fallback;
+};
+
+// Answers from a fixed set of shipped names.
+class TestQuery : public IBuildinQueryServices {
+public:
+    std::map<std::string, std::string> shipped;  // file name -> crc text
+    int calls = 0;
+    bool Query(const std::string&, const std::string& fileName, const std::string& crc) override {
+        ++calls;
+        auto it = shipped.find(fileName);
+        return it != shipped.end() && (it->second.empty() || it->second == crc);
+    }
+};
+
+using Files = std::map<std::string, std::string>;  // location -> content
+
+class PackageFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Reset();
+        resources = temp.Path() / "Resources";
+        data = temp.Path() / "Data";
+        hostDir = temp.Path() / "Host";
+        assetsDir = temp.Path() / "Assets";
+        Platform::Engine::Resources::SetRoot(resources);
+        Platform::Engine::Application::SetPersistentDataPath(data);
+        keys = Signature::GenerateKeyPair();
+        WriteText(resources / "Config/PackagePublicKey.txt", keys.PublicPem);
+        fs::create_directories(hostDir);
+        host = std::make_unique<Tarnwick::Tools::PackageHost>(hostDir);
+        ASSERT_TRUE(host->Start());
+        AssetsManager::Initialize();
+    }
+    void TearDown() override {
+        Engine::Reset();
+        host->Stop();
+    }
+
+    // Builds a version from `files` into the host folder (and ships it when `buildin`).
+    Tarnwick::Tools::BuildResult Build(const std::string& version, const Files& files,
+                                       bool buildin = false, std::vector<std::string> ship = {}) {
+        std::error_code ec;
+        fs::remove_all(assetsDir, ec);
+        for (const auto& [location, content] : files) WriteText(assetsDir / location, content);
+        Tarnwick::Tools::BuildOptions o;
+        o.Input = assetsDir;
+        o.Output = hostDir;
+        o.Version = version;
+        o.PrivateKeyPem = keys.PrivatePem;
+        if (buildin) o.BuildinOut = resources;
+        o.BuildinPrefixes = std::move(ship);
+        return Tarnwick::Tools::PackageBuilder::Build(o);
+    }
+
+    HostPlayModeParameters Online(std::shared_ptr<IBuildinQueryServices> query = nullptr) {
+        HostPlayModeParameters p;
+        p.RemoteServices = std::make_shared<TestRemote>(host->BaseUrl(), host->BaseUrl());
+        p.BuildinQueryServices = std::move(query);
+        p.Transfer.LowSpeedTimeSeconds = 2;
+        return p;
+    }
+
+    template <class Op>
+    void Wait(const std::shared_ptr<Op>& op, double seconds = 20) {
+        ASSERT_TRUE(StepUntil([&] { return op->IsDone(); }, seconds)) << "operation still running";
+    }
+
+    // A started package, initialised online, with the manifest of `version` current.
+    std::shared_ptr<AssetPackage> Updated(const std::string& version,
+                                          HostPlayModeParameters p = {}) {
+        if (!p.RemoteServices) p = Online();
+        auto package = AssetsManager::TryGetPackage("DefaultPackage");
+        if (!package) package = AssetsManager::CreatePackage("DefaultPackage");
+        auto init = package->InitializeAsync(p);
+        Wait(init);
+        EXPECT_EQ(init->Status(), OperationStatus::Succeed) << init->Error();
+        auto update = package->UpdatePackageManifestAsync(version);
+        Wait(update);
+        EXPECT_EQ(update->Status(), OperationStatus::Succeed) << update->Error();
+        return package;
+    }
+
+    // Runs a downloader to its end; returns the error reports it made.
+    std::vector<std::pair<std::string, std::string>> RunDownload(
+        const std::shared_ptr<ResourceDownloader>& d, double seconds = 30) {
+        std::vector<std::pair<std::string, std::string>> errors;
+        d->SetErrorCallback(
+            [&](const std::string& f, const std::string& e) { errors.emplace_back(f, e); });
+        d->BeginDownload();
+        Wait(d, seconds);
+        return errors;
+    }
+
+    static std::string FileOf(const Tarnwick::Tools::BuildResult& r, const std::string& location) {
+        const ManifestFile* f = r.Manifest.FindByLocation(location);
+        return f ? f->Name : std::string();
+    }
+
+    TempFolder temp;
+    fs::path resources, data, hostDir, assetsDir;
+    KeyPair keys;
+    std::unique_ptr<Tarnwick::Tools::PackageHost> host;
+    Platform::Engine::LogCapture log;
+};
+
+}  // namespace AssetsTest
