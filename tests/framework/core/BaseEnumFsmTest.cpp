@@ -8,8 +8,10 @@
 #include "core/BaseEnumFsm.h"
 #include "core/DefaultEnumFsmBuilder.h"
 #include "core/Errors.h"
+#include "framework/ErrorText.h"
 
 using namespace Tarnwick::Core;
+using TestSupport::ErrorOf;
 
 namespace Game {
 enum class Mode { Idle = 1, Run = 2, Jump = 3 };
@@ -37,16 +39,6 @@ protected:
             .Update([this, tag] { log.push_back("update:" + tag); })
             .Destroy([this, tag] { log.push_back("destroy:" + tag); });
         return b.Build();
-    }
-
-    template <class F>
-    std::string ErrorOf(F f) {
-        try {
-            f();
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "<no error>";
     }
 
     BaseEnumFsm fsm;

@@ -9,8 +9,10 @@
 #include "core/BaseModule.h"
 #include "core/BaseSystem.h"
 #include "core/Errors.h"
+#include "framework/ErrorText.h"
 
 using namespace Tarnwick::Core;
+using TestSupport::ErrorOf;
 
 namespace Game {
 
@@ -82,16 +84,6 @@ protected:
         module.Init({a, b, c});
         module.Start();
         g_Log.clear();
-    }
-
-    template <class F>
-    std::string ErrorOf(F f) {
-        try {
-            f();
-        } catch (const Error& e) {
-            return e.what();
-        }
-        return "<no error>";
     }
 
     BaseModule module;
