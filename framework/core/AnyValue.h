@@ -24,7 +24,20 @@
 namespace Tarnwick::Core {
 
 class AnyValue {
+    template <class T>
+    struct IsShared : std::false_type {};
+    template <class T>
+    struct IsShared<std::shared_ptr<T>> : std::true_type {};
+    template <class T>
+    struct IsOptional : std::false_type {};
+    template <class T>
+    struct IsOptional<std::optional<T>> : std::true_type {};
+
 public:
+    // Whether T is a std::shared_ptr, the untyped form of objects.
+    template <class T>
+    static constexpr bool kIsShared = IsShared<T>::value;
+
     // Makes the shape of V known: for an enumeration its underlying type and number, for
     // std::shared_ptr<C> the class C.
     template <class V>
@@ -89,15 +102,6 @@ public:
     }
 
 private:
-    template <class T>
-    struct IsShared : std::false_type {};
-    template <class T>
-    struct IsShared<std::shared_ptr<T>> : std::true_type {};
-    template <class T>
-    struct IsOptional : std::false_type {};
-    template <class T>
-    struct IsOptional<std::optional<T>> : std::true_type {};
-
     using EnumReader = std::int64_t (*)(const std::any&);
     using SharedReader = std::shared_ptr<void> (*)(const std::any&);
 

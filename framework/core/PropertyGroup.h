@@ -58,11 +58,6 @@ public:
 
 private:
     template <class T>
-    struct IsShared : std::false_type {};
-    template <class C>
-    struct IsShared<std::shared_ptr<C>> : std::true_type {};
-
-    template <class T>
     static T Take(const std::any& v) {
         if constexpr (std::is_same_v<T, std::any>) {
             return v;
@@ -70,7 +65,7 @@ private:
             if (!v.has_value()) return std::nullopt;
             if (const auto* text = std::any_cast<std::string>(&v)) return *text;
             throw InvalidCastError();
-        } else if constexpr (IsShared<T>::value) {
+        } else if constexpr (AnyValue::kIsShared<T>) {
             if (!v.has_value()) return nullptr;
             if (auto typed = AnyValue::SharedAs<typename T::element_type>(v)) return *typed;
             throw InvalidCastError();

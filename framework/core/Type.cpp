@@ -7,6 +7,7 @@
 #include <mutex>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace Tarnwick::Core {
 namespace internal {
@@ -42,6 +43,9 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<std::type_index, const TypeDescriptor*> byInfo;
+    // Descriptors replaced by a fuller one stay alive and reachable: Type values made from
+    // them may still be held.
+    std::vector<const TypeDescriptor*> replaced;
 };
 Registry& TheRegistry() {
     static Registry* r = new Registry();  // never destroyed: descriptors outlive static objects
@@ -55,6 +59,7 @@ const TypeDescriptor& Register(const TypeDescriptor& d) {
     auto [it, inserted] = r.byInfo.try_emplace(std::type_index(*d.info), nullptr);
     if (inserted || (it->second->throwAs == nullptr && d.throwAs != nullptr)) {
         // A class first seen through an object has no factory or cast; Of<T> brings them.
+        if (!inserted) r.replaced.push_back(it->second);
         it->second = new TypeDescriptor(d);
     }
     return *it->second;
