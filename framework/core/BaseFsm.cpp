@@ -8,10 +8,8 @@
 namespace Tarnwick::Core {
 namespace {
 
-Type ClassOf(const IFsmState& state) { return TypeOfObject(state); }
-
-void RequireStateClass(const Type& type) {
-    if (!type.Is<IFsmState>()) throw ArgumentError();
+Type ClassOf(const IFsmState& state) {
+    return TypeOfObject(state);
 }
 
 // Clears the change lock when the new state's Create or Init ends, also by an error.
@@ -66,6 +64,12 @@ void BaseFsm::AddState(std::shared_ptr<IFsmState> state) {
     Type cls = ClassOf(*state);
     if (m_States.contains(cls)) throw Error("Duplicate add state: " + cls.FullName());
     Register(cls, state);
+}
+
+void BaseFsm::RequireStateClass(const Type& type) const {
+    if (m_KnownStateClasses.contains(type)) return;
+    if (!type.Is<IFsmState>()) throw ArgumentError();
+    m_KnownStateClasses.insert(type);
 }
 
 bool BaseFsm::IsState(const Type& type) const {

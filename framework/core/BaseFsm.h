@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/IFsm.h"
@@ -100,11 +101,15 @@ protected:
 private:
     // Puts `state` in the map under `cls`, then runs its Create and Init.
     void Register(const Type& cls, const std::shared_ptr<IFsmState>& state);
+    // ArgumentError unless `type` is a state class.
+    void RequireStateClass(const Type& type) const;
 
     void* m_Owner = nullptr;
     std::shared_ptr<IFsmState> m_CurState;
     std::string m_Name;
     bool m_IsKeepStateWhenLeave = false;
+    // Classes already found to be state classes: the test through Type is costly.
+    mutable std::unordered_set<Type> m_KnownStateClasses;
 };
 
 }  // namespace Tarnwick::Core

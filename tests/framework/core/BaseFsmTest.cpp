@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -273,7 +273,8 @@ TEST_F(BaseFsmTest, UpdateThatChangesStateKeepsTheCallerValid) {
     };
     TakeLog();
     fsm->Update();
-    EXPECT_EQ(TakeLog(), (Log{"A.Update", "A.Leave", "A.Destroy", "B.Create", "B.Init", "B.Enter"}));
+    EXPECT_EQ(TakeLog(),
+              (Log{"A.Update", "A.Leave", "A.Destroy", "B.Create", "B.Init", "B.Enter"}));
     EXPECT_TRUE(fsm->IsState<B>());
 }
 
@@ -341,7 +342,7 @@ TEST_F(BaseFsmTest, RemoveState) {
     fsm->SetState<B>();
     TakeLog();
 
-    fsm->RemoveState<C>();                  // not registered: nothing
+    fsm->RemoveState<C>();                    // not registered: nothing
     fsm->RemoveState(Type::Of<NotAState>());  // no class check: nothing
     EXPECT_TRUE(g_Log.empty());
 
@@ -427,7 +428,9 @@ TEST_F(BaseFsmTest, FactoryRegistersGivenStatesInOrderWithoutEnteringThem) {
 TEST_F(BaseFsmTest, FactoryRefusesTwoStatesOfOneClassAtTheSecond) {
     std::shared_ptr<IFsm> machine;
     ExpectError<ArgumentError>(
-        [&] { machine = BaseFsm::Create(nullptr, {std::make_shared<A>(), std::make_shared<A>()}); },
+        [&] {
+            machine = BaseFsm::Create(nullptr, {std::make_shared<A>(), std::make_shared<A>()});
+        },
         "An item with the same key has already been added. Key: Game.Flow.A");
     EXPECT_EQ(machine, nullptr);
     EXPECT_EQ(TakeLog(), (Log{"A.Create", "A.Init"}));
@@ -443,15 +446,35 @@ TEST_F(BaseFsmTest, FailingHookLeavesTheMachineAsTheStepsBeforeItLeftIt) {
         bool aRegistered, bRegistered;
         Log nextLog;  // the next change, to C
     } cases[] = {
-        {"A.Leave", {"A.Leave"}, "A", true, false,
+        {"A.Leave",
+         {"A.Leave"},
+         "A",
+         true,
+         false,
          {"A.Leave", "A.Destroy", "C.Create", "C.Init", "C.Enter"}},
-        {"A.Destroy", {"A.Leave", "A.Destroy"}, "A", false, false,
+        {"A.Destroy",
+         {"A.Leave", "A.Destroy"},
+         "A",
+         false,
+         false,
          {"A.Leave", "A.Destroy", "C.Create", "C.Init", "C.Enter"}},
-        {"B.Create", {"A.Leave", "A.Destroy", "B.Create"}, "A", false, true,
+        {"B.Create",
+         {"A.Leave", "A.Destroy", "B.Create"},
+         "A",
+         false,
+         true,
          {"A.Leave", "A.Destroy", "C.Create", "C.Init", "C.Enter"}},
-        {"B.Init", {"A.Leave", "A.Destroy", "B.Create", "B.Init"}, "A", false, true,
+        {"B.Init",
+         {"A.Leave", "A.Destroy", "B.Create", "B.Init"},
+         "A",
+         false,
+         true,
          {"A.Leave", "A.Destroy", "C.Create", "C.Init", "C.Enter"}},
-        {"B.Enter", {"A.Leave", "A.Destroy", "B.Create", "B.Init", "B.Enter"}, "B", false, true,
+        {"B.Enter",
+         {"A.Leave", "A.Destroy", "B.Create", "B.Init", "B.Enter"},
+         "B",
+         false,
+         true,
          {"B.Leave", "B.Destroy", "C.Create", "C.Init", "C.Enter"}},
     };
     for (const Case& c : cases) {

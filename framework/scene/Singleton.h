@@ -1,0 +1,91 @@
+// Singleton<T>: a scene component of which at most one instance per class T is in use at a
+// time, reachable from anywhere through T::I().
+//
+//   class Patcher : public Tarnwick::Engine::Singleton<Patcher> { ... };
+//
+// The slot: one per class T in the whole process (an inline static member of this template,
+// with default visibility, so the dynamic linker unifies the copies of every module that
+// uses the same T). It refers to a component without owning it. A component whose scene
+// object the engine has destroyed counts as no instance, even while the slot refers to it;
+// every test of the slot is this engine-side liveness test.
+//
+// Hooks: the engine's wake hook runs ClaimInstance() and its destruction hook runs
+// ReleaseInstance(); both are final here, so a derived class extends those two instead:
+//   bool ClaimInstance() override {
+//       if (!Singleton::ClaimInstance()) return false;   // refused: the object is going
+//       ... wake work ...
+//       return true;
+//   }
+//
+// A refused component's whole scene object is destroyed through GameObject::Destroy, which
+// the engine defers to the end of the frame step; its enable hook may still run before that.
+// Main thread only; the slot is not guarded.
+#pragma once
+
+#include <concepts>
+#include <memory>
+#include <string>
+
+#include "core/Type.h"
+#include "engine/Behaviour.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+
+namespace Tarnwick::Engine {
+
+template <class T>
+class Singleton : public Platform::Engine::Behaviour {
+public:
+    Singleton() {
+        static_assert(std::derived_from<T, Singleton<T>>, "T derives from Singleton<T>");
+    }
+
+    // The live instance; when there is none, a new scene object named after T's simple class
+    // name (no namespace) is made with one T component, whose wake fills the slot. Returns the
+    // instance in the slot afterwards (null only when the new component did not claim it).
+    static T* I() {
+        if (T* live = LiveInstance()) return live;
+        Platform::Engine::GameObject* object =
+            Platform::Engine::GameObject::Create(Core::Type::Of<T>().Name());
+        object->AddComponent<T>();
+        return LiveInstance();
+    }
+
+    // True when the slot holds a live instance. Never creates one.
+    static bool IsExist() { return LiveInstance() != nullptr; }
+
+protected:
+    // At wake. When the slot holds a live instance: asks the engine to destroy this
+    // component's whole scene object and returns false (the slot keeps its instance).
+    // Otherwise stores this component in the slot and returns true.
+    virtual bool ClaimInstance() {
+        if (LiveInstance()) {
+            Platform::Engine::GameObject::Destroy(gameObject());
+            return false;
+        }
+        s_Instance = std::shared_ptr<T>(shared_from_this(), static_cast<T*>(this));
+        return true;
+    }
+
+    // At destruction. When the slot holds this very component: logs "<object name> Destroyed"
+    // at info level and empties the slot. Otherwise nothing (a refused component logs nothing).
+    virtual void ReleaseInstance() {
+        if (s_Instance.lock().get() != static_cast<T*>(this)) return;
+        Platform::Engine::Log::Info(gameObject()->Name() + " Destroyed");
+        s_Instance.reset();
+    }
+
+    void OnWake() final { ClaimInstance(); }
+    void OnDestroyed() final { ReleaseInstance(); }
+
+    // The single-instance slot of class T.
+    inline static std::weak_ptr<T> s_Instance;
+
+private:
+    static T* LiveInstance() {
+        std::shared_ptr<T> instance = s_Instance.lock();
+        return instance && instance->IsAlive() ? instance.get() : nullptr;
+    }
+};
+
+}  // namespace Tarnwick::Engine
