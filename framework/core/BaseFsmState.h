@@ -4,8 +4,10 @@
 //
 // Lifetime: the machine holds its states through std::shared_ptr. A state whose work goes on
 // after the machine has dropped it (a coroutine or callback that resumes in a later frame)
-// keeps itself alive by capturing shared_from_this(). While its own hook runs (the Enter that
-// asked for the change, an Update) the machine keeps it alive itself.
+// keeps itself alive by holding shared_from_this():
+//   auto self = std::static_pointer_cast<MyState>(shared_from_this());
+// While its own hook runs (the Enter that asked for the change, an Update) the machine keeps
+// it alive itself.
 #pragma once
 
 #include <concepts>

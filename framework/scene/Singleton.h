@@ -3,11 +3,14 @@
 //
 //   class Patcher : public Tarnwick::Engine::Singleton<Patcher> { ... };
 //
-// The slot: one per class T in the whole process (an inline static member of this template,
-// with default visibility, so the dynamic linker unifies the copies of every module that
-// uses the same T). It refers to a component without owning it. A component whose scene
-// object the engine has destroyed counts as no instance, even while the slot refers to it;
-// every test of the slot is this engine-side liveness test.
+// The slot: one per class T in the whole process. It is an inline static member of this
+// template with default visibility, which the compiler emits as a unique global symbol: the
+// dynamic linker binds every shared library and every module loaded at run time that uses the
+// same T to one copy. (A copy that lives only in an executable reaches modules only when the
+// executable exports its symbols, e.g. CMake ENABLE_EXPORTS.) The slot refers to a component
+// without owning it. A component whose scene object the engine has destroyed counts as no
+// instance, even while the slot refers to it; every test of the slot is this engine-side
+// liveness test.
 //
 // Hooks: the engine's wake hook runs ClaimInstance() and its destruction hook runs
 // ReleaseInstance(); both are final here, so a derived class extends those two instead:
