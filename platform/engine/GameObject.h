@@ -36,6 +36,17 @@ public:
         return c->IsAlive() ? c.get() : nullptr;
     }
 
+    // As above, with `setup` run on the new component before its wake: the moment a scene
+    // sets a component's references.
+    template <class T, class Setup>
+        requires std::is_base_of_v<Behaviour, T> && std::is_invocable_v<Setup, T&>
+    T* AddComponent(Setup&& setup) {
+        auto c = std::make_shared<T>();
+        setup(*c);
+        Attach(c);
+        return c->IsAlive() ? c.get() : nullptr;
+    }
+
     template <class T>
     T* GetComponent() const {
         for (auto& c : m_Components)
