@@ -65,6 +65,50 @@ const TypeDescriptor& Register(const TypeDescriptor& d) {
     return *it->second;
 }
 
+namespace {
+struct CastKey {
+    std::type_index exact;
+    std::type_index base;
+    bool operator==(const CastKey&) const = default;
+};
+struct CastKeyHash {
+    std::size_t operator()(const CastKey& k) const {
+        return k.exact.hash_code() * 31 + k.base.hash_code();
+    }
+};
+struct CastCache {
+    std::mutex mutex;
+    std::unordered_map<CastKey, CastFacts, CastKeyHash> facts;
+};
+CastCache& TheCastCache() {
+    static CastCache* c = new CastCache();
+    return *c;
+}
+}  // namespace
+
+CastFacts LookupCast(const std::type_info& exact, const std::type_info& base) {
+    CastCache& c = TheCastCache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.facts.find(CastKey{exact, base});
+    return it == c.facts.end() ? CastFacts{} : it->second;
+}
+
+void StoreIs(const std::type_info& exact, const std::type_info& base, bool is) {
+    CastCache& c = TheCastCache();
+    std::lock_guard lock(c.mutex);
+    CastFacts& f = c.facts[CastKey{exact, base}];
+    f.knownIs = true;
+    f.is = is;
+}
+
+void StoreOffset(const std::type_info& exact, const std::type_info& base, std::ptrdiff_t offset) {
+    CastCache& c = TheCastCache();
+    std::lock_guard lock(c.mutex);
+    CastFacts& f = c.facts[CastKey{exact, base}];
+    f.knownOffset = true;
+    f.offset = offset;
+}
+
 }  // namespace internal
 
 const std::string& Type::FullName() const {

@@ -68,6 +68,19 @@ const TypeDescriptor& DescriptorOf() {
     return d;
 }
 
+// Results of run-time upcasts, cached per (exact class, base): whether the class derives
+// from the base, and the base sub-object's offset within an object of the exact class (which
+// is fixed for a most-derived class). Filled on first use; thread-safe.
+struct CastFacts {
+    bool knownIs = false;
+    bool is = false;
+    bool knownOffset = false;
+    std::ptrdiff_t offset = 0;
+};
+CastFacts LookupCast(const std::type_info& exact, const std::type_info& base);
+void StoreIs(const std::type_info& exact, const std::type_info& base, bool is);
+void StoreOffset(const std::type_info& exact, const std::type_info& base, std::ptrdiff_t offset);
+
 }  // namespace internal
 
 class Type {
@@ -96,13 +109,17 @@ public:
     bool Is() const {
         if (!m_Desc || !m_Desc->throwAs) return false;
         if (*m_Desc->info == typeid(Base)) return true;
+        internal::CastFacts facts = internal::LookupCast(*m_Desc->info, typeid(Base));
+        if (facts.knownIs) return facts.is;
+        bool is = false;
         try {
             m_Desc->throwAs(nullptr);
         } catch (Base*) {
-            return true;
+            is = true;
         } catch (...) {
         }
-        return false;
+        internal::StoreIs(*m_Desc->info, typeid(Base), is);
+        return is;
     }
 
     // Makes a new object of this class seen as Base. Returns null when the class cannot be
@@ -117,16 +134,27 @@ public:
     }
 
     // Upcasts a pointer to an object of exactly this class to Base (null when not a base).
+    // The first cast of a class to a base goes through the exception machinery; later ones
+    // reuse the offset it found.
     template <class Base>
     Base* Cast(void* exact) const {
         if (!m_Desc || !m_Desc->throwAs || !exact) return nullptr;
+        internal::CastFacts facts = internal::LookupCast(*m_Desc->info, typeid(Base));
+        if (facts.knownIs && !facts.is) return nullptr;
+        if (facts.knownOffset)
+            return reinterpret_cast<Base*>(static_cast<char*>(exact) + facts.offset);
+        Base* found = nullptr;
         try {
             m_Desc->throwAs(exact);
         } catch (Base* b) {
-            return b;
+            found = b;
         } catch (...) {
         }
-        return nullptr;
+        internal::StoreIs(*m_Desc->info, typeid(Base), found != nullptr);
+        if (found)
+            internal::StoreOffset(*m_Desc->info, typeid(Base),
+                                  reinterpret_cast<char*>(found) - static_cast<char*>(exact));
+        return found;
     }
 
     const std::type_info* Info() const { return m_Desc ? m_Desc->info : nullptr; }

@@ -85,3 +85,28 @@ TEST(Delegate, SameMemberOfSameObjectIsEqual) {
     EXPECT_EQ(b.hits, 9);
     EXPECT_THROW(D()(1), NullReferenceError);
 }
+
+namespace Demo::Space {
+struct Left {
+    virtual ~Left() = default;
+    int l = 1;
+};
+struct Right {
+    virtual ~Right() = default;
+    int r = 2;
+};
+struct Both : Left, Right {};
+}  // namespace Demo::Space
+
+TEST(Type, RepeatedCastsToASecondBaseKeepTheRightOffset) {
+    // the first cast finds the offset, later ones reuse it: both must land on the base
+    for (int round = 0; round < 3; ++round) {
+        auto made = Type::Of<Both>().CreateInstance<Right>();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->r, 2);
+        EXPECT_EQ(dynamic_cast<Both*>(made.get())->l, 1);
+    }
+    EXPECT_TRUE(Type::Of<Both>().Is<Right>());
+    EXPECT_FALSE(Type::Of<Both>().Is<Derived>());
+    EXPECT_FALSE(Type::Of<Both>().Is<Derived>());  // cached answer
+}
