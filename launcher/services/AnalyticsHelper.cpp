@@ -1,0 +1,43 @@
+#include "services/AnalyticsHelper.h"
+
+#include "analytics/AnalyticsApp.h"
+#include "analytics/AnalyticsEvents.h"
+#include "analytics/CrashReports.h"
+#include "engine/Log.h"
+
+namespace GameCode {
+
+using namespace Platform::Analytics;
+
+std::atomic<bool> AnalyticsHelper::IsAnalyticsReady{false};
+
+void AnalyticsHelper::Init() {
+    AnalyticsApp::CheckAndFixDependenciesAsync().ContinueWith([](const DependencyCheck& check) {
+        // Runs on a worker thread. A faulted check throws here, and the continuation ends
+        // unobserved.
+        DependencyStatus status = check.Status();
+        if (status != DependencyStatus::Available) {
+            Platform::Engine::Log::Error(
+                "Could not resolve all analytics and crash-report dependencies: " + ToString(status));
+            return;
+        }
+        AnalyticsApp::DefaultInstance();
+        CrashReports::SetReportUncaughtErrorsAsFatal(true);
+        AnalyticsEvents::LogEvent("AppInit");
+        IsAnalyticsReady.store(true, std::memory_order_release);
+    });
+}
+
+void AnalyticsHelper::SetUserId(const std::string& userId) {
+    if (!IsAnalyticsReady.load(std::memory_order_acquire)) return;
+    CrashReports::SetUserId(userId);
+}
+
+void AnalyticsHelper::LogEvent(const std::string& eventName) {
+    if (!IsAnalyticsReady.load(std::memory_order_acquire)) return;
+    AnalyticsEvents::LogEvent(eventName);
+}
+
+void AnalyticsHelper::ResetForTests() { IsAnalyticsReady.store(false); }
+
+}  // namespace GameCode

@@ -1,0 +1,21 @@
+// The splash-screen skip: its hook runs before the splash screen and stops it once, with
+// the immediate mode, from a worker thread.
+#include "ui/SkipSplashLogo.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/SplashScreen.h"
+
+using Platform::Engine::SplashScreen;
+using Platform::Engine::SplashStopBehavior;
+
+TEST(SkipSplashLogo, StopsTheSplashScreenOnceWithTheImmediateMode) {
+    SplashScreen::Reset();
+    SkipSplashLogo::RegisterStartupHook();
+    SkipSplashLogo::RegisterStartupHook();  // a second call adds nothing
+    SplashScreen::Begin();
+    ASSERT_TRUE(SplashScreen::WaitUntilStopped(std::chrono::seconds(10)));
+    EXPECT_FALSE(SplashScreen::IsShowing());
+    EXPECT_EQ(SplashScreen::StopCount(), 1);
+    EXPECT_EQ(SplashScreen::LastStopBehavior(), SplashStopBehavior::StopImmediate);
+}
