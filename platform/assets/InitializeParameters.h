@@ -16,8 +16,8 @@ namespace Platform::Assets {
 // LowSpeedTimeSeconds fails (a stalled host never hangs a download).
 struct TransferSettings {
     int ConnectTimeoutSeconds = 10;
-    int LowSpeedLimitBytes = 1;
-    int LowSpeedTimeSeconds = 30;
+    int LowSpeedLimitBytes = 1024;
+    int LowSpeedTimeSeconds = 20;
 };
 
 struct InitializeParameters {

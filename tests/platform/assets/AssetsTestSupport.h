@@ -19,6 +19,7 @@
 #include "PackageBuilder.h"
 #include "PackageHost.h"
 #include "assets/AssetsManager.h"
+#include "assets/BuildinFiles.h"
 #include "assets/Signature.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
@@ -146,7 +147,7 @@ protected:
         HostPlayModeParameters p;
         p.RemoteServices = std::make_shared<TestRemote>(host->BaseUrl(), host->BaseUrl());
         p.BuildinQueryServices = std::move(query);
-        p.Transfer.LowSpeedTimeSeconds = 2;
+        p.Transfer.LowSpeedTimeSeconds = 5;
         return p;
     }
 
