@@ -1,8 +1,8 @@
 #include "VersionService.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,7 +33,9 @@ bool IsDecimal(const std::string& s) {
 
 VersionService::VersionService(Options options) : m_Options(std::move(options)) {}
 
-VersionService::~VersionService() { Stop(); }
+VersionService::~VersionService() {
+    Stop();
+}
 
 void VersionService::Scramble(std::string& bytes) {
     const std::size_t n = bytes.size();
@@ -87,7 +89,8 @@ VersionService::Reply VersionService::Handle(const std::string* field) const {
     if (!in) return refuse(500, "version file unreadable");
     std::string answer = content.str();
     auto parsed = nlohmann::json::parse(answer, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return refuse(500, "version file is not a JSON object");
+    if (parsed.is_discarded() || !parsed.is_object())
+        return refuse(500, "version file is not a JSON object");
 
     Scramble(answer);
     ++m_Answered;

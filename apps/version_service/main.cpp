@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
             while (start <= value.size()) {
                 auto comma = value.find(',', start);
                 if (comma == std::string::npos) comma = value.size();
-                if (comma > start) options.BuildTargets.push_back(value.substr(start, comma - start));
+                if (comma > start)
+                    options.BuildTargets.push_back(value.substr(start, comma - start));
                 start = comma + 1;
             }
         } else {

@@ -18,7 +18,8 @@ void AnalyticsHelper::Init() {
         DependencyStatus status = check.Status();
         if (status != DependencyStatus::Available) {
             Platform::Engine::Log::Error(
-                "Could not resolve all analytics and crash-report dependencies: " + ToString(status));
+                "Could not resolve all analytics and crash-report dependencies: " +
+                ToString(status));
             return;
         }
         AnalyticsApp::DefaultInstance();
@@ -38,6 +39,8 @@ void AnalyticsHelper::LogEvent(const std::string& eventName) {
     AnalyticsEvents::LogEvent(eventName);
 }
 
-void AnalyticsHelper::ResetForTests() { IsAnalyticsReady.store(false); }
+void AnalyticsHelper::ResetForTests() {
+    IsAnalyticsReady.store(false);
+}
 
 }  // namespace GameCode

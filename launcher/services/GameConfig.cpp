@@ -1,7 +1,8 @@
 #include "services/GameConfig.h"
 
-#include <exception>
 #include <fmt/format.h>
+
+#include <exception>
 #include <utility>
 
 #include "core/Errors.h"
@@ -110,30 +111,64 @@ Values& Touch() {
 
 }  // namespace
 
-BuildTarget GameConfig::GameBuildTarget() { return Touch().gameBuildTarget; }
-void GameConfig::SetGameBuildTarget(BuildTarget value) { Touch().gameBuildTarget = value; }
-std::int32_t GameConfig::RepoVersion() { return Touch().repoVersion; }
-void GameConfig::SetRepoVersion(std::int32_t value) { Touch().repoVersion = value; }
-bool GameConfig::IsOnlineABMode() { return Touch().isOnlineABMode; }
-void GameConfig::SetIsOnlineABMode(bool value) { Touch().isOnlineABMode = value; }
-bool GameConfig::IsEnableHotUpdate() { return Touch().isEnableHotUpdate; }
-void GameConfig::SetIsEnableHotUpdate(bool value) { Touch().isEnableHotUpdate = value; }
-std::string GameConfig::ServerUrl() { return Touch().serverUrl; }
-void GameConfig::SetServerUrl(std::string value) { Touch().serverUrl = std::move(value); }
-bool GameConfig::IsCodeHotfixed() { return Touch().isCodeHotfixed; }
-void GameConfig::SetIsCodeHotfixed(bool value) { Touch().isCodeHotfixed = value; }
-std::optional<Version> GameConfig::ServerVersion() { return Touch().serverVersion; }
+BuildTarget GameConfig::GameBuildTarget() {
+    return Touch().gameBuildTarget;
+}
+void GameConfig::SetGameBuildTarget(BuildTarget value) {
+    Touch().gameBuildTarget = value;
+}
+std::int32_t GameConfig::RepoVersion() {
+    return Touch().repoVersion;
+}
+void GameConfig::SetRepoVersion(std::int32_t value) {
+    Touch().repoVersion = value;
+}
+bool GameConfig::IsOnlineABMode() {
+    return Touch().isOnlineABMode;
+}
+void GameConfig::SetIsOnlineABMode(bool value) {
+    Touch().isOnlineABMode = value;
+}
+bool GameConfig::IsEnableHotUpdate() {
+    return Touch().isEnableHotUpdate;
+}
+void GameConfig::SetIsEnableHotUpdate(bool value) {
+    Touch().isEnableHotUpdate = value;
+}
+std::string GameConfig::ServerUrl() {
+    return Touch().serverUrl;
+}
+void GameConfig::SetServerUrl(std::string value) {
+    Touch().serverUrl = std::move(value);
+}
+bool GameConfig::IsCodeHotfixed() {
+    return Touch().isCodeHotfixed;
+}
+void GameConfig::SetIsCodeHotfixed(bool value) {
+    Touch().isCodeHotfixed = value;
+}
+std::optional<Version> GameConfig::ServerVersion() {
+    return Touch().serverVersion;
+}
 void GameConfig::SetServerVersion(std::optional<Version> value) {
     Touch().serverVersion = std::move(value);
 }
-std::int32_t GameConfig::BundleVersion() { return Touch().bundleVersion; }
-void GameConfig::SetBundleVersion(std::int32_t value) { Touch().bundleVersion = value; }
-std::string GameConfig::PlayerSettingBundleVersion() { return Touch().playerSettingBundleVersion; }
+std::int32_t GameConfig::BundleVersion() {
+    return Touch().bundleVersion;
+}
+void GameConfig::SetBundleVersion(std::int32_t value) {
+    Touch().bundleVersion = value;
+}
+std::string GameConfig::PlayerSettingBundleVersion() {
+    return Touch().playerSettingBundleVersion;
+}
 void GameConfig::SetPlayerSettingBundleVersion(std::string value) {
     Touch().playerSettingBundleVersion = std::move(value);
 }
 
-void GameConfig::LoadConfig() { ReadResources(Touch()); }
+void GameConfig::LoadConfig() {
+    ReadResources(Touch());
+}
 
 bool GameConfig::IsGooglePlayTarget() {
     return Touch().gameBuildTarget == BuildTarget::GOOGLE_ANDROID;
@@ -159,6 +194,8 @@ std::string GameConfig::DisplayVersionNumber() {
     return label;
 }
 
-void GameConfig::ResetForTests() { TheStore() = Store{}; }
+void GameConfig::ResetForTests() {
+    TheStore() = Store{};
+}
 
 }  // namespace GameCode

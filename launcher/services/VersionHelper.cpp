@@ -22,7 +22,11 @@ std::string DecodeUtf8(const std::string& bytes) {
     std::size_t n = bytes.size(), i = 0;
     while (i < n) {
         unsigned char c = p[i];
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 0;
         bool ok = len > 0 && i + len <= n;
         for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
         if (ok && len > 1) {
@@ -44,7 +48,9 @@ std::string DecodeUtf8(const std::string& bytes) {
 
 }  // namespace
 
-Platform::Tasks::Task<std::optional<Version>> VersionHelper::GetVersion() { return GetVersionBody(); }
+Platform::Tasks::Task<std::optional<Version>> VersionHelper::GetVersion() {
+    return GetVersionBody();
+}
 
 Platform::Tasks::Task<std::optional<Version>> VersionHelper::GetVersionBody() {
     // Building the request is not guarded: it fails only when the configuration is unusable,

@@ -14,7 +14,7 @@ struct ConfirmCtrlData {
     std::optional<std::string> BtnLeftText;   // left button's label
     std::optional<std::string> BtnRightText;  // right button's label
     std::function<void()> BtnLeftCallback;    // runs after the left button is pressed; may be empty
-    std::function<void()> BtnRightCallback;   // runs after the right button is pressed; may be empty
+    std::function<void()> BtnRightCallback;  // runs after the right button is pressed; may be empty
 };
 
 }  // namespace GameCode

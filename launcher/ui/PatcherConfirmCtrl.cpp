@@ -10,7 +10,9 @@ namespace {
 using Platform::UI::UIAction;
 using Tarnwick::Core::NullReferenceError;
 
-bool HasText(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool HasText(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
 
 std::shared_ptr<ConfirmCtrlData> DataOf(const std::shared_ptr<Tarnwick::Core::EventArgs>& args) {
     if (!args) throw NullReferenceError("PatcherConfirmCtrl.Show: no argument array.");
@@ -36,14 +38,18 @@ T& Required(T* ref, const char* field) {
 
 PatcherConfirmCtrl::PatcherConfirmCtrl() : _ctrlData(std::make_shared<ConfirmCtrlData>()) {}
 
-PatcherConfirmCtrl::~PatcherConfirmCtrl() { Unregister(); }
+PatcherConfirmCtrl::~PatcherConfirmCtrl() {
+    Unregister();
+}
 
 void PatcherConfirmCtrl::SetView(PatcherConfirmView* view) {
     _view = view;
     m_ViewObject = Platform::Engine::GameObject::Handle(view ? view->gameObject() : nullptr);
 }
 
-PatcherConfirmView* PatcherConfirmCtrl::View() const { return m_ViewObject ? _view : nullptr; }
+PatcherConfirmView* PatcherConfirmCtrl::View() const {
+    return m_ViewObject ? _view : nullptr;
+}
 
 void PatcherConfirmCtrl::Show(const std::shared_ptr<Tarnwick::Core::EventArgs>& args) {
     std::shared_ptr<ConfirmCtrlData> data = DataOf(args);
@@ -74,9 +80,11 @@ void PatcherConfirmCtrl::Hide() {
     PatcherConfirmView* view = View();
     if (!view) throw NullReferenceError("PatcherConfirmCtrl has no view.");
     if (view->_btnLeft)
-        view->_btnLeft->onClick.RemoveListener(UIAction::Bind<&PatcherConfirmCtrl::OnBtnLeft>(this));
+        view->_btnLeft->onClick.RemoveListener(
+            UIAction::Bind<&PatcherConfirmCtrl::OnBtnLeft>(this));
     if (view->_btnRight)
-        view->_btnRight->onClick.RemoveListener(UIAction::Bind<&PatcherConfirmCtrl::OnBtnRight>(this));
+        view->_btnRight->onClick.RemoveListener(
+            UIAction::Bind<&PatcherConfirmCtrl::OnBtnRight>(this));
     view->gameObject()->SetActive(false);
 }
 

@@ -11,7 +11,7 @@ namespace GameCode {
 
 class PatcherConfirmView : public Platform::Engine::Behaviour {
 public:
-    Platform::UI::Button* _btnLeft = nullptr;   // its scene object is shown or hidden per showing
+    Platform::UI::Button* _btnLeft = nullptr;  // its scene object is shown or hidden per showing
     Platform::UI::Button* _btnRight = nullptr;
     Platform::UI::Text* _btnLeftText = nullptr;   // shows BtnLeftText
     Platform::UI::Text* _btnRightText = nullptr;  // shows BtnRightText

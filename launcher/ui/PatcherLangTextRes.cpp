@@ -85,8 +85,10 @@ std::optional<std::string> Unescape(std::string_view s) {
                 pendingHigh = 0;
             } else {
                 flushHigh();
-                if (*v >= 0xD800 && *v <= 0xDBFF) pendingHigh = *v;
-                else AppendUtf8(out, (*v >= 0xDC00 && *v <= 0xDFFF) ? 0xFFFD : *v);
+                if (*v >= 0xD800 && *v <= 0xDBFF)
+                    pendingHigh = *v;
+                else
+                    AppendUtf8(out, (*v >= 0xDC00 && *v <= 0xDFFF) ? 0xFFFD : *v);
             }
             continue;
         }
@@ -109,7 +111,8 @@ std::optional<std::string> Unescape(std::string_view s) {
             if (i == s.size()) return std::nullopt;
             char l = s[i];
             if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
-            if (!((l >= 'A' && l <= 'Z') || l == '@' || (l >= '[' && l <= '_'))) return std::nullopt;
+            if (!((l >= 'A' && l <= 'Z') || l == '@' || (l >= '[' && l <= '_')))
+                return std::nullopt;
             out += static_cast<char>(l - 64);
             ++i;
         } else if (IsWordChar(e)) {
@@ -164,7 +167,8 @@ std::optional<std::vector<PatcherLangTextRes::Section>> PatcherLangTextRes::Load
         return std::nullopt;
     }
     std::vector<Section> sections;
-    for (const auto& m : kPatcherTextResMembers) sections.push_back(Section{std::string(m.Name), {}});
+    for (const auto& m : kPatcherTextResMembers)
+        sections.push_back(Section{std::string(m.Name), {}});
     Section* current = &sections.back();
     for (std::string_view line : Lines(resource->Text())) {
         if (line.front() != '[') {
@@ -181,7 +185,8 @@ std::optional<std::vector<PatcherLangTextRes::Section>> PatcherLangTextRes::Load
     return sections;
 }
 
-const PatcherLangTextRes::Section* PatcherLangTextRes::operator[](PatcherTextResEnum section) const {
+const PatcherLangTextRes::Section* PatcherLangTextRes::operator[](
+    PatcherTextResEnum section) const {
     auto n = static_cast<std::int32_t>(section);
     if (n < 0) throw Tarnwick::Core::IndexOutOfRangeError();
     if (!sectionList || static_cast<std::size_t>(n) >= sectionList->size()) return nullptr;

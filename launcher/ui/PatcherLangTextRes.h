@@ -48,7 +48,8 @@ public:
 
     // Parses one resource into its sections, indexed by section number. Absent for an absent
     // resource (logged at error level).
-    static std::optional<std::vector<Section>> LoadText(const Platform::Engine::TextAsset* resource);
+    static std::optional<std::vector<Section>> LoadText(
+        const Platform::Engine::TextAsset* resource);
 
     // The section of that number, or null when the number is not below the section count (also
     // when no resource was parsed). A negative value is an IndexOutOfRangeError. The pointer

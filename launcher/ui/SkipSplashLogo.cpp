@@ -11,7 +11,9 @@ void SkipSplashLogo::RegisterStartupHook() {
     Platform::Engine::SplashScreen::AddBeforeSplashHook(&SkipSplashLogo::BeforeSplashScreen);
 }
 
-void SkipSplashLogo::BeforeSplashScreen() { std::thread(&SkipSplashLogo::AsyncSkip).detach(); }
+void SkipSplashLogo::BeforeSplashScreen() {
+    std::thread(&SkipSplashLogo::AsyncSkip).detach();
+}
 
 void SkipSplashLogo::AsyncSkip() {
     Platform::Engine::SplashScreen::Stop(Platform::Engine::SplashStopBehavior::StopImmediate);

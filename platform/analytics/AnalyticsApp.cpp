@@ -14,14 +14,22 @@ namespace Platform::Analytics {
 
 std::string ToString(DependencyStatus status) {
     switch (status) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::Disabled: return "Disabled";
-        case DependencyStatus::Invalid: return "Invalid";
-        case DependencyStatus::Missing: return "Missing";
-        case DependencyStatus::Permission: return "Permission";
-        case DependencyStatus::UpdateRequired: return "UpdateRequired";
-        case DependencyStatus::Updating: return "Updating";
-        case DependencyStatus::Other: return "Other";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::Disabled:
+            return "Disabled";
+        case DependencyStatus::Invalid:
+            return "Invalid";
+        case DependencyStatus::Missing:
+            return "Missing";
+        case DependencyStatus::Permission:
+            return "Permission";
+        case DependencyStatus::UpdateRequired:
+            return "UpdateRequired";
+        case DependencyStatus::Updating:
+            return "Updating";
+        case DependencyStatus::Other:
+            return "Other";
     }
     return "Other";
 }
@@ -83,7 +91,7 @@ DependencyCheck AnalyticsApp::CheckAndFixDependenciesAsync() {
                             std::make_exception_ptr(std::runtime_error(*control.fault)));
             return;
         }
-        DependencyStatus status = control.status ? *control.status
+        DependencyStatus status = control.status                 ? *control.status
                                   : FolderWritable(DataFolder()) ? DependencyStatus::Available
                                                                  : DependencyStatus::Permission;
         state->Complete(check, status, nullptr);

@@ -12,7 +12,9 @@ namespace {
 
 std::mutex g_Mutex;
 
-std::filesystem::path EventsFile() { return AnalyticsApp::DataFolder() / "events.jsonl"; }
+std::filesystem::path EventsFile() {
+    return AnalyticsApp::DataFolder() / "events.jsonl";
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ std::vector<RecordedEvent> AnalyticsEvents::Recorded() {
             continue;
         RecordedEvent e;
         e.name = j["event"].get<std::string>();
-        if (j.contains("parameters") && j["parameters"].is_object()) e.parameterCount = j["parameters"].size();
+        if (j.contains("parameters") && j["parameters"].is_object())
+            e.parameterCount = j["parameters"].size();
         events.push_back(std::move(e));
     }
     return events;

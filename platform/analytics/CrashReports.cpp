@@ -18,7 +18,9 @@ std::mutex g_Mutex;
 std::atomic<bool> g_Fatal{false};
 std::terminate_handler g_Previous = nullptr;
 
-std::filesystem::path UserFile() { return AnalyticsApp::DataFolder() / "crash_reports.json"; }
+std::filesystem::path UserFile() {
+    return AnalyticsApp::DataFolder() / "crash_reports.json";
+}
 
 std::string Dump(const nlohmann::json& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -40,8 +42,9 @@ std::string Dump(const nlohmann::json& j) {
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
         nlohmann::json report = {{"userId", CrashReports::UserId().value_or("")}, {"error", error}};
-        std::ofstream out(AnalyticsApp::DataFolder() / ("crash-" + std::to_string(seconds) + ".json"),
-                          std::ios::binary);
+        std::ofstream out(
+            AnalyticsApp::DataFolder() / ("crash-" + std::to_string(seconds) + ".json"),
+            std::ios::binary);
         out << Dump(report);
     }
     if (g_Previous) g_Previous();
@@ -84,6 +87,8 @@ void CrashReports::SetReportUncaughtErrorsAsFatal(bool on) {
     g_Fatal = on;
 }
 
-bool CrashReports::IsReportingUncaughtErrorsAsFatal() { return g_Fatal; }
+bool CrashReports::IsReportingUncaughtErrorsAsFatal() {
+    return g_Fatal;
+}
 
 }  // namespace Platform::Analytics

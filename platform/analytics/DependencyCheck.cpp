@@ -34,7 +34,8 @@ void DependencyCheck::ContinueWith(Continuation continuation) const {
             return;
         }
     }
-    internal::RunOnWorker([self = *this, continuation = std::move(continuation)] { continuation(self); });
+    internal::RunOnWorker(
+        [self = *this, continuation = std::move(continuation)] { continuation(self); });
 }
 
 void DependencyCheck::State::Complete(const DependencyCheck& self, DependencyStatus s,

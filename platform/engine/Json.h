@@ -44,7 +44,9 @@ struct JsonFieldProbe {
 };
 
 template <class R>
-concept JsonRecord = std::is_class_v<R> && requires(R& r, JsonFieldProbe p) { JsonFields(r, p); };
+concept JsonRecord = std::is_class_v<R> && requires(R& r, JsonFieldProbe p) {
+    JsonFields(r, p);
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -53,8 +55,7 @@ struct IsVector<std::vector<T>> : std::true_type {};
 
 [[noreturn]] inline void Mismatch(const std::string& path, const char* expected,
                                   const nlohmann::json& j) {
-    throw JsonError("JSON value of '" + path + "' is " + j.type_name() + ", expected " +
-                    expected);
+    throw JsonError("JSON value of '" + path + "' is " + j.type_name() + ", expected " + expected);
 }
 
 template <class T>
@@ -102,7 +103,8 @@ void ReadValue(const nlohmann::json& j, T& out, const std::string& path) {
         items.reserve(j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
             items.emplace_back();
-            if (!j[i].is_null()) ReadValue(j[i], items.back(), path + "[" + std::to_string(i) + "]");
+            if (!j[i].is_null())
+                ReadValue(j[i], items.back(), path + "[" + std::to_string(i) + "]");
         }
         out = std::move(items);
     } else if constexpr (JsonRecord<T>) {
@@ -121,7 +123,7 @@ public:
     // for empty text; throws JsonError for anything that is not a JSON object of fitting
     // values. Never reads past `text`.
     template <class R>
-        requires internal::JsonRecord<R>
+    requires internal::JsonRecord<R>
     static std::optional<R> FromJson(std::string_view text) {
         if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::nullopt;
         nlohmann::json j;

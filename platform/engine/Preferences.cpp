@@ -31,7 +31,9 @@ Store& S() {
     return *s;
 }
 
-std::filesystem::path StorePath() { return Application::PersistentDataPath() / kStoreName; }
+std::filesystem::path StorePath() {
+    return Application::PersistentDataPath() / kStoreName;
+}
 
 // Reads the store file into `out`; an absent file is an empty store.
 void ReadStore(const std::filesystem::path& path, std::map<std::string, std::string>& out) {

@@ -22,6 +22,8 @@ Tasks::Task<HttpResponse> HttpClient::PostForm(std::string url, const WebForm& f
     return Send(std::move(request));
 }
 
-int HttpClient::InFlight() { return internal::TransferWorker::Instance().InFlight(); }
+int HttpClient::InFlight() {
+    return internal::TransferWorker::Instance().InFlight();
+}
 
 }  // namespace Platform::Net

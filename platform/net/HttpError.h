@@ -13,7 +13,9 @@ class HttpError : public std::runtime_error {
 public:
     HttpError(std::string errorText, long status, std::string body)
         : std::runtime_error(body.empty() ? errorText : errorText + "\n" + body),
-          m_ErrorText(std::move(errorText)), m_Status(status), m_Body(std::move(body)) {}
+          m_ErrorText(std::move(errorText)),
+          m_Status(status),
+          m_Body(std::move(body)) {}
 
     // The client's own description: curl's error text, or the status line for an error status.
     const std::string& ErrorText() const { return m_ErrorText; }

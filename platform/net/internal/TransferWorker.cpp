@@ -28,7 +28,9 @@ struct TransferWorker::Transfer {
 
 namespace {
 
-CURLM* Multi(void* m) { return static_cast<CURLM*>(m); }
+CURLM* Multi(void* m) {
+    return static_cast<CURLM*>(m);
+}
 
 }  // namespace
 
@@ -164,10 +166,12 @@ void TransferWorker::Start(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.Body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(t.request.Body.size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.Body.data());
     if (!t.request.ContentType.empty())
-        t.headers = curl_slist_append(t.headers, ("Content-Type: " + t.request.ContentType).c_str());
+        t.headers =
+            curl_slist_append(t.headers, ("Content-Type: " + t.request.ContentType).c_str());
     t.headers = curl_slist_append(t.headers, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     if (t.request.TimeoutSeconds > 0)
@@ -188,14 +192,16 @@ void TransferWorker::Finish(Transfer& t, int curlCode) {
     if (curlCode != CURLE_OK) {
         std::string text;
         if (t.tooLarge)
-            text = "Response body larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes";
+            text =
+                "Response body larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes";
         else if (t.errorBuffer[0] != 0)
             text = t.errorBuffer;
         else
             text = curl_easy_strerror(static_cast<CURLcode>(curlCode));
         error = std::make_exception_ptr(HttpError(text, status, std::move(t.body)));
     } else if (status >= 400) {
-        std::string text = t.statusLine.empty() ? "HTTP error " + std::to_string(status) : t.statusLine;
+        std::string text =
+            t.statusLine.empty() ? "HTTP error " + std::to_string(status) : t.statusLine;
         error = std::make_exception_ptr(HttpError(text, status, std::move(t.body)));
     }
     if (error) {

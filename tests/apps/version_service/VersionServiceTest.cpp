@@ -1,10 +1,9 @@
 // The reference version service: what it answers and what it refuses, with a plain HTTP
 // client on loopback.
-#include "VersionService.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "VersionService.h"
 #include "launcher/support/TempFolder.h"
 
 namespace {
@@ -12,7 +11,8 @@ namespace {
 // The protocol's scramble, written out here once more so the service is checked against an
 // implementation of its own.
 std::string Xor(std::string s) {
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(s[i] ^ static_cast<char>(s.size() - i));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char>(s[i] ^ static_cast<char>(s.size() - i));
     return s;
 }
 
@@ -44,7 +44,9 @@ protected:
         client.set_read_timeout(10, 0);
         return client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
     }
-    httplib::Result PostText(const std::string& plain) { return Post("d=" + FormValue(Xor(plain))); }
+    httplib::Result PostText(const std::string& plain) {
+        return Post("d=" + FormValue(Xor(plain)));
+    }
 
     TestSupport::TempFolder m_Dir;
     std::unique_ptr<Apps::VersionService> m_Service;
@@ -76,13 +78,19 @@ TEST_F(VersionServiceTest, RefusesBadRequests) {
         {"no field d", "x=1", 400, "missing field d"},
         {"empty body", "", 400, "missing field d"},
         {"no signature", d("b=GOOGLE_ANDROID&v=11"), 400, "malformed request"},
-        {"bad signature", d("b=GOOGLE_ANDROID&v=12&s=81b88ccd730f5cd75d6fffb423294900"), 403, "bad signature"},
-        {"not scrambled", "d=" + FormValue("b=GOOGLE_ANDROID&v=11&s=81b88ccd730f5cd75d6fffb423294900"), 400,
+        {"bad signature", d("b=GOOGLE_ANDROID&v=12&s=81b88ccd730f5cd75d6fffb423294900"), 403,
+         "bad signature"},
+        {"not scrambled",
+         "d=" + FormValue("b=GOOGLE_ANDROID&v=11&s=81b88ccd730f5cd75d6fffb423294900"), 400,
          "malformed request"},
-        {"unknown target", d("b=FOO&v=11&s=98093f4fa19f60b58ee16b2f198a91fd"), 404, "unknown build target"},
-        {"number target", d("b=9&v=11&s=9fa7c7f5372ecf05dec767083a100651"), 404, "unknown build target"},
-        {"build not a number", d("b=DEBUG_IOS&v=x&s=102fff176da1fa6d9eb2c22c57474003"), 400, "malformed request"},
-        {"fields swapped", d("v=11&b=DEBUG_IOS&s=9613063cf316bb697548a4c38c3d1b2d"), 400, "malformed request"},
+        {"unknown target", d("b=FOO&v=11&s=98093f4fa19f60b58ee16b2f198a91fd"), 404,
+         "unknown build target"},
+        {"number target", d("b=9&v=11&s=9fa7c7f5372ecf05dec767083a100651"), 404,
+         "unknown build target"},
+        {"build not a number", d("b=DEBUG_IOS&v=x&s=102fff176da1fa6d9eb2c22c57474003"), 400,
+         "malformed request"},
+        {"fields swapped", d("v=11&b=DEBUG_IOS&s=9613063cf316bb697548a4c38c3d1b2d"), 400,
+         "malformed request"},
     };
     int refused = 0;
     for (const Case& c : cases) {
@@ -97,7 +105,8 @@ TEST_F(VersionServiceTest, RefusesBadRequests) {
 }
 
 TEST_F(VersionServiceTest, UnusableVersionFileIsAServerError) {
-    const std::string good = "b=DEBUG_IOS&v=11&s=" + Apps::VersionService::Md5Hex("b=DEBUG_IOS&v=11");
+    const std::string good =
+        "b=DEBUG_IOS&v=11&s=" + Apps::VersionService::Md5Hex("b=DEBUG_IOS&v=11");
     for (const char* content : {"not json", "[1,2]", ""}) {
         SCOPED_TRACE(content);
         m_Dir.Write("version.json", content);

@@ -1,8 +1,6 @@
 // Starting analytics: "AppInit" once after a successful check, one error line and dropped
 // calls after a failed one, calls dropped while the check runs, the user id for crash
 // reports only.
-#include "services/AnalyticsHelper.h"
-
 #include <gtest/gtest.h>
 
 #include "analytics/AnalyticsApp.h"
@@ -11,6 +9,7 @@
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "launcher/support/TempFolder.h"
+#include "services/AnalyticsHelper.h"
 
 using namespace GameCode;
 using namespace Platform::Analytics;
@@ -72,16 +71,17 @@ TEST_F(AnalyticsHelperTest, CallsWhileTheCheckRunsAreDropped) {
 
 TEST_F(AnalyticsHelperTest, FailedCheckLogsItsStatusAndDropsLaterCalls) {
     const DependencyStatus failures[] = {
-        DependencyStatus::Disabled,       DependencyStatus::Invalid,  DependencyStatus::Missing,
-        DependencyStatus::Permission,     DependencyStatus::UpdateRequired,
-        DependencyStatus::Updating,       DependencyStatus::Other};
+        DependencyStatus::Disabled,   DependencyStatus::Invalid,        DependencyStatus::Missing,
+        DependencyStatus::Permission, DependencyStatus::UpdateRequired, DependencyStatus::Updating,
+        DependencyStatus::Other};
     for (DependencyStatus status : failures) {
         SCOPED_TRACE(ToString(status));
         m_Log.Clear();
         AnalyticsApp::SetCheckControlForTests({status, std::nullopt, false});
         InitAndWait();
         EXPECT_EQ(m_Log.Errors(),
-                  Names{"Could not resolve all analytics and crash-report dependencies: " + ToString(status)});
+                  Names{"Could not resolve all analytics and crash-report dependencies: " +
+                        ToString(status)});
         AnalyticsHelper::LogEvent("Dropped");
         AnalyticsHelper::SetUserId("dropped");
         EXPECT_EQ(Events(), Names{});
@@ -93,7 +93,8 @@ TEST_F(AnalyticsHelperTest, FailedCheckLogsItsStatusAndDropsLaterCalls) {
 TEST_F(AnalyticsHelperTest, UnwritableDataFolderIsAPermissionFailure) {
     Application::SetPersistentDataPath(m_Dir.Write("file", "x") / "data");
     InitAndWait();
-    EXPECT_EQ(m_Log.Errors(), Names{"Could not resolve all analytics and crash-report dependencies: Permission"});
+    EXPECT_EQ(m_Log.Errors(),
+              Names{"Could not resolve all analytics and crash-report dependencies: Permission"});
 }
 
 TEST_F(AnalyticsHelperTest, FaultedCheckEndsUnobserved) {

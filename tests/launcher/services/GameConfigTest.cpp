@@ -1,13 +1,12 @@
 // The configuration: first-touch load of both resources, the label, the build target, and
 // the permanent failure after a failed first load.
-#include "services/GameConfig.h"
-
 #include <gtest/gtest.h>
 
 #include "core/Errors.h"
 #include "engine/Json.h"
 #include "engine/Resources.h"
 #include "launcher/support/TempFolder.h"
+#include "services/GameConfig.h"
 
 using namespace GameCode;
 using Platform::Engine::Resources;
@@ -67,10 +66,13 @@ TEST_F(GameConfigTest, SwitchesAndAddressFollowTheResources) {
     };
     const Case cases[] = {
         // absent HotUpdate switches hot-loaded code off although it starts on
-        {R"({"BuildTarget":"DEBUG_ANDROID"})", R"({"RepoVersion":0,"OnlineAB":1})", false, true, ""},
-        {R"({"BuildTarget":"DEBUG_ANDROID","ServerUrl":""})", R"({"HotUpdate":2,"OnlineAB":-1})", true, false, ""},
+        {R"({"BuildTarget":"DEBUG_ANDROID"})", R"({"RepoVersion":0,"OnlineAB":1})", false, true,
+         ""},
+        {R"({"BuildTarget":"DEBUG_ANDROID","ServerUrl":""})", R"({"HotUpdate":2,"OnlineAB":-1})",
+         true, false, ""},
         {R"({"BuildTarget":"DEBUG_ANDROID","ServerUrl":null})", R"({})", false, false, ""},
-        {R"({"BuildTarget":"DEBUG_ANDROID","ServerUrl":"u"})", R"({"HotUpdate":-5})", false, false, "u"},
+        {R"({"BuildTarget":"DEBUG_ANDROID","ServerUrl":"u"})", R"({"HotUpdate":-5})", false, false,
+         "u"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.target) + " " + c.game);
@@ -90,10 +92,14 @@ TEST_F(GameConfigTest, BuildTargetByNameOrNumber) {
         bool ads;
     };
     const Case cases[] = {
-        {"DEBUG_ANDROID", 1, false, false}, {"DEBUG_IOS", 2, false, false},
-        {"GOOGLE_ANDROID", 3, true, true},  {" APPLE_IOS\\t", 4, false, true},
-        {"3", 3, true, true},               {"9", 9, false, false},
-        {"+4", 4, false, true},             {"-2", -2, false, false},
+        {"DEBUG_ANDROID", 1, false, false},
+        {"DEBUG_IOS", 2, false, false},
+        {"GOOGLE_ANDROID", 3, true, true},
+        {" APPLE_IOS\\t", 4, false, true},
+        {"3", 3, true, true},
+        {"9", 9, false, false},
+        {"+4", 4, false, true},
+        {"-2", -2, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,7 +152,8 @@ TEST_F(GameConfigTest, LabelSplitsTheBuildNumberAfterItsFirstDigit) {
 }
 
 TEST_F(GameConfigTest, LoadConfigAgainRereadsAndKeepsTheOtherFields) {
-    WriteBoth(R"({"BuildTarget":"DEBUG_ANDROID","ServerUrl":"first"})", R"({"RepoVersion":1,"HotUpdate":1})");
+    WriteBoth(R"({"BuildTarget":"DEBUG_ANDROID","ServerUrl":"first"})",
+              R"({"RepoVersion":1,"HotUpdate":1})");
     GameConfig::SetIsCodeHotfixed(true);
     GameConfig::SetBundleVersion(12);
     WriteBoth(R"({"BuildTarget":"APPLE_IOS"})", R"({"RepoVersion":2,"OnlineAB":1})");
@@ -179,9 +186,15 @@ TEST_F(GameConfigTest, FailedFirstLoadMakesEveryLaterTouchFail) {
         std::function<void()> expectFirst;
         std::string message;
     };
-    auto argument = [](const std::string& m) { return [m] { ExpectFirstTouchFails<ArgumentError>(m); }; };
-    auto nullref = [](const std::string& m) { return [m] { ExpectFirstTouchFails<NullReferenceError>(m); }; };
-    auto json = [](const std::string& m) { return [m] { ExpectFirstTouchFails<Platform::Engine::JsonError>(m); }; };
+    auto argument = [](const std::string& m) {
+        return [m] { ExpectFirstTouchFails<ArgumentError>(m); };
+    };
+    auto nullref = [](const std::string& m) {
+        return [m] { ExpectFirstTouchFails<NullReferenceError>(m); };
+    };
+    auto json = [](const std::string& m) {
+        return [m] { ExpectFirstTouchFails<Platform::Engine::JsonError>(m); };
+    };
     const std::string notFound = "Requested value 'google_android' was not found.";
     const std::string noTarget = "Value cannot be null. (Parameter 'value')";
     const std::string emptyTarget =
@@ -202,7 +215,8 @@ TEST_F(GameConfigTest, FailedFirstLoadMakesEveryLaterTouchFail) {
         {"missing", std::nullopt, "{}", nullref(missing), missing},
         {"empty", R"({"BuildTarget":"DEBUG_IOS"})", " \n", nullref(empty), empty},
         {"not JSON", "{nope", "{}", json(notJson), notJson},
-        {"wrong type", R"({"BuildTarget":"DEBUG_IOS"})", R"({"RepoVersion":"x"})", json(wrongType), wrongType},
+        {"wrong type", R"({"BuildTarget":"DEBUG_IOS"})", R"({"RepoVersion":"x"})", json(wrongType),
+         wrongType},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

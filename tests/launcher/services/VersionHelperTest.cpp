@@ -1,11 +1,8 @@
 // The version client: the request's text, signature, scramble and form encoding; every
 // failure row (log line and result) against real loopback servers; reading the answer; and
 // the whole exchange with the reference version service.
-#include "services/VersionHelper.h"
-
-#include <gtest/gtest.h>
-
 #include <VersionService.h>
+#include <gtest/gtest.h>
 
 #include "core/Errors.h"
 #include "engine/Engine.h"
@@ -16,6 +13,7 @@
 #include "launcher/support/LoopbackSockets.h"
 #include "net/WebForm.h"
 #include "services/GameConfig.h"
+#include "services/VersionHelper.h"
 
 using namespace GameCode;
 using Platform::Engine::Engine;
@@ -51,10 +49,11 @@ protected:
 
     // A server whose /get_server_list answers `status` with `body` as it is.
     void Answer(LoopbackHttpServer& server, int status, std::string body) {
-        server.Http().Post("/get_server_list", [status, body](const httplib::Request&, httplib::Response& res) {
-            res.status = status;
-            res.set_content(body, "application/octet-stream");
-        });
+        server.Http().Post("/get_server_list",
+                           [status, body](const httplib::Request&, httplib::Response& res) {
+                               res.status = status;
+                               res.set_content(body, "application/octet-stream");
+                           });
     }
 
     TestSupport::TempFolder m_Dir;
@@ -69,9 +68,10 @@ TEST_F(VersionHelperTest, RequestTextAndSignature) {
     EXPECT_EQ(VersionHelper::Sign("b=9&v=11"), "9fa7c7f5372ecf05dec767083a100651");
     EXPECT_EQ(VersionHelper::Sign(""), "d41d8cd98f00b204e9800998ecf8427e");
     // Body lengths per target: text, "&s=" and 32 digits.
-    const std::pair<BuildTarget, std::size_t> lengths[] = {
-        {BuildTarget::DEBUG_IOS, 51}, {BuildTarget::APPLE_IOS, 51},
-        {BuildTarget::DEBUG_ANDROID, 55}, {BuildTarget::GOOGLE_ANDROID, 56}};
+    const std::pair<BuildTarget, std::size_t> lengths[] = {{BuildTarget::DEBUG_IOS, 51},
+                                                           {BuildTarget::APPLE_IOS, 51},
+                                                           {BuildTarget::DEBUG_ANDROID, 55},
+                                                           {BuildTarget::GOOGLE_ANDROID, 56}};
     for (auto [target, n] : lengths) {
         GameConfig::SetGameBuildTarget(target);
         EXPECT_EQ(VersionHelper::GetRequestText().size() + 3 + 32, n) << ToString(target);
@@ -101,13 +101,14 @@ TEST_F(VersionHelperTest, ScrambleIsItsOwnInverseOnAnyLength) {
 TEST_F(VersionHelperTest, SendsOneFormFieldToTheServicePath) {
     LoopbackHttpServer server;
     std::string rawBody, contentType, field, path;
-    server.Http().Post(R"(/base/get_server_list)", [&](const httplib::Request& req, httplib::Response& res) {
-        rawBody = req.body;
-        contentType = req.get_header_value("Content-Type");
-        field = req.get_param_value("d");
-        path = req.path;
-        res.set_content(Scrambled(R"({"PatchVersion":3})"), "application/octet-stream");
-    });
+    server.Http().Post(
+        R"(/base/get_server_list)", [&](const httplib::Request& req, httplib::Response& res) {
+            rawBody = req.body;
+            contentType = req.get_header_value("Content-Type");
+            field = req.get_param_value("d");
+            path = req.path;
+            res.set_content(Scrambled(R"({"PatchVersion":3})"), "application/octet-stream");
+        });
     auto v = Fetch(server.Url("/base"));
     ASSERT_TRUE(v);
     EXPECT_EQ(v->PatchVersion, 3);
@@ -131,7 +132,7 @@ TEST_F(VersionHelperTest, ReadsTheAnswerKeepingAbsentApartFromEmpty) {
     EXPECT_EQ(v->BundleVersion, 12);
     EXPECT_EQ(v->PatchVersion, 7);
     EXPECT_EQ(v->ABUrl, std::optional<std::string>(""));  // present and empty
-    EXPECT_EQ(v->ApkUrl, std::nullopt);                    // absent
+    EXPECT_EQ(v->ApkUrl, std::nullopt);                   // absent
     ASSERT_EQ(v->Servers.size(), 2u);
     EXPECT_EQ(v->Servers[0].Name, "One");
     EXPECT_EQ(v->Servers[0].Status, 2);
@@ -153,7 +154,8 @@ TEST_F(VersionHelperTest, AnswerWithoutListsHasPresentEmptyLists) {
 
 TEST_F(VersionHelperTest, LargeAnswerAndMalformedUtf8AreRead) {
     std::string json = R"({"ApkUrl":"bad)" + std::string("\xff\xfe", 2) + R"(","Servers":[)";
-    for (int i = 0; i < 5000; ++i) json += (i ? "," : "") + std::string(R"({"Id":)") + std::to_string(i) + "}";
+    for (int i = 0; i < 5000; ++i)
+        json += (i ? "," : "") + std::string(R"({"Id":)") + std::to_string(i) + "}";
     json += "]}";
     LoopbackHttpServer server;
     Answer(server, 200, Scrambled(json));
@@ -180,7 +182,8 @@ TEST_F(VersionHelperTest, EveryFailureGivesNothingWithItsLogLine) {
          "line 1, column 1: syntax error while parsing value - invalid literal; last read: 'h'"},
         {"not an object", 200, Scrambled("[1]"),
          "exception: JSON value of '(top level)' is array, expected an object"},
-        {"unscrambled JSON", 200, R"({"PatchVersion":1})", "exception: JSON text could not be read"},
+        {"unscrambled JSON", 200, R"({"PatchVersion":1})",
+         "exception: JSON text could not be read"},
         {"wrong field type", 200, Scrambled(R"({"PatchVersion":"7"})"),
          "exception: JSON value of 'PatchVersion' is string, expected an integer"},
     };
@@ -202,7 +205,8 @@ TEST_F(VersionHelperTest, EveryFailureGivesNothingWithItsLogLine) {
 }
 
 TEST_F(VersionHelperTest, NoConnectionAndEmptyAddressGiveNothing) {
-    const std::string refused = "http://127.0.0.1:" + std::to_string(TestSupport::ClosedLoopbackPort());
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(TestSupport::ClosedLoopbackPort());
     for (const std::string& url : {refused, std::string()}) {
         SCOPED_TRACE(url);
         m_Log.Clear();
@@ -275,7 +279,8 @@ protected:
 
 TEST_F(VersionHelperWithServiceTest, EveryBuildTargetGetsTheRecord) {
     StartService(R"({"BuildTarget":"GOOGLE_ANDROID","BundleVersion":12,"PatchVersion":4,
-                    "ABUrl":"http://cdn/ab","ApkUrl":"https://store/app"})", "/api");
+                    "ABUrl":"http://cdn/ab","ApkUrl":"https://store/app"})",
+                 "/api");
     for (const char* target : {"DEBUG_ANDROID", "DEBUG_IOS", "GOOGLE_ANDROID", "APPLE_IOS"}) {
         SCOPED_TRACE(target);
         UseTarget(target, m_Service->Url());

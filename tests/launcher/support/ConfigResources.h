@@ -11,12 +11,12 @@
 
 namespace TestSupport {
 
-inline void UseConfig(const TempFolder& folder, const std::string& buildTarget,
-                      const std::string& serverUrl,
-                      const std::string& gameJson = R"({"RepoVersion":0,"HotUpdate":1,"OnlineAB":1})") {
+inline void UseConfig(
+    const TempFolder& folder, const std::string& buildTarget, const std::string& serverUrl,
+    const std::string& gameJson = R"({"RepoVersion":0,"HotUpdate":1,"OnlineAB":1})") {
     Platform::Engine::Resources::SetRoot(folder.Path());
-    folder.Write("Config/BuildTarget.json", R"({"BuildTarget":")" + buildTarget +
-                                                R"(","ServerUrl":")" + serverUrl + "\"}");
+    folder.Write("Config/BuildTarget.json",
+                 R"({"BuildTarget":")" + buildTarget + R"(","ServerUrl":")" + serverUrl + "\"}");
     folder.Write("Config/GameConfig.json", gameJson);
     GameCode::GameConfig::ResetForTests();
 }

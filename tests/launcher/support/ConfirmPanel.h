@@ -9,7 +9,8 @@
 
 namespace TestSupport {
 
-inline GameCode::PatcherConfirmView* MakeConfirmPanel(Platform::Engine::GameObject* parent = nullptr) {
+inline GameCode::PatcherConfirmView* MakeConfirmPanel(
+    Platform::Engine::GameObject* parent = nullptr) {
     using Platform::Engine::GameObject;
     auto* panel = GameObject::Create("ConfirmPanel");
     panel->SetParent(parent);
@@ -17,7 +18,8 @@ inline GameCode::PatcherConfirmView* MakeConfirmPanel(Platform::Engine::GameObje
     auto* content = GameObject::Create("Content");
     content->SetParent(panel);
     view->_content = content->AddComponent<Platform::UI::Text>();
-    auto button = [&](const std::string& name, Platform::UI::Button*& btn, Platform::UI::Text*& text) {
+    auto button = [&](const std::string& name, Platform::UI::Button*& btn,
+                      Platform::UI::Text*& text) {
         auto* o = GameObject::Create(name);
         o->SetParent(panel);
         btn = o->AddComponent<Platform::UI::Button>();

@@ -1,13 +1,12 @@
 // The language choice and the preference store it lives in: stored numbers, non-numbers,
 // the missing key and "-1" under each system language; a damaged or unwritable store.
-#include "ui/LangHelper.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "launcher/support/TempFolder.h"
+#include "ui/LangHelper.h"
 
 using namespace GameCode;
 using Platform::Engine::Application;
@@ -36,8 +35,9 @@ TEST_F(LangHelperTest, StoredIndexStandsWithoutRangeCheck) {
         const char* stored;
         int index;
     };
-    const Case cases[] = {{"5", 5},          {"0", 0},           {" +2\t", 2},
-                          {"-7", -7},        {"abc", 0},         {"1x", 0},
+    const Case cases[] = {{"5", 5},          {"0", 0},
+                          {" +2\t", 2},      {"-7", -7},
+                          {"abc", 0},        {"1x", 0},
                           {"", 0},           {"2147483647", 2147483647},
                           {"2147483648", 0}, {"-2147483648", -2147483647 - 1},
                           {"- 1", 0}};
@@ -63,8 +63,10 @@ TEST_F(LangHelperTest, MissingOrMinusOneAsksTheSystemLanguageAndStoresIt) {
     for (const Case& c : cases) {
         for (bool missing : {true, false}) {
             SCOPED_TRACE(std::to_string(c.index) + (missing ? " missing" : " -1"));
-            if (missing) Preferences::DeleteKey("Lang");
-            else Preferences::SetString("Lang", " -1 ");
+            if (missing)
+                Preferences::DeleteKey("Lang");
+            else
+                Preferences::SetString("Lang", " -1 ");
             Application::SetSystemLanguage(c.language);
             EXPECT_EQ(LangHelper::GetLangIndex(), c.index);
             EXPECT_EQ(Preferences::GetString("Lang"), std::to_string(c.index));

@@ -1,13 +1,12 @@
 // The confirm dialog: which buttons show, what the labels say, the order of hide and action
 // on a press, showing again from an action, and bad input.
-#include "ui/PatcherConfirmCtrl.h"
-
 #include <gtest/gtest.h>
 
 #include "core/Errors.h"
 #include "engine/Engine.h"
 #include "launcher/support/ConfirmPanel.h"
 #include "ui/HeadlessPresenter.h"
+#include "ui/PatcherConfirmCtrl.h"
 
 using namespace GameCode;
 using Platform::Engine::Engine;
@@ -43,7 +42,8 @@ protected:
     bool LeftShown() const { return m_View->_btnLeft->gameObject()->ActiveSelf(); }
     bool RightShown() const { return m_View->_btnRight->gameObject()->ActiveSelf(); }
     std::size_t Registrations() const {
-        return m_View->_btnLeft->onClick.ListenerCount() + m_View->_btnRight->onClick.ListenerCount();
+        return m_View->_btnLeft->onClick.ListenerCount() +
+               m_View->_btnRight->onClick.ListenerCount();
     }
 
     PatcherConfirmView* m_View = nullptr;
@@ -149,7 +149,8 @@ TEST_F(PatcherConfirmCtrlTest, BadInputIsAClearErrorAndChangesNothing) {
     using Tarnwick::Core::EventArgs;
     EXPECT_THROW(m_Ctrl->Show(nullptr), Tarnwick::Core::NullReferenceError);
     EXPECT_THROW(m_Ctrl->Show(std::make_shared<EventArgs>()), Tarnwick::Core::IndexOutOfRangeError);
-    EXPECT_THROW(m_Ctrl->Show(MakeEventArgs(std::string("text"))), Tarnwick::Core::InvalidCastError);
+    EXPECT_THROW(m_Ctrl->Show(MakeEventArgs(std::string("text"))),
+                 Tarnwick::Core::InvalidCastError);
     EXPECT_THROW(m_Ctrl->Show(std::make_shared<EventArgs>(EventArgs{std::any()})),
                  Tarnwick::Core::NullReferenceError);
     EXPECT_THROW(m_Ctrl->Show(MakeEventArgs(std::shared_ptr<ConfirmCtrlData>())),
@@ -184,7 +185,8 @@ TEST_F(PatcherConfirmCtrlTest, LifetimesOfPanelAndController) {
     m_Ctrl->Show(MakeEventArgs(Data("m", "Quit", "Retry")));
     Platform::Engine::GameObject::DestroyImmediate(m_View->gameObject());
     EXPECT_EQ(m_Ctrl->View(), nullptr);
-    EXPECT_THROW(m_Ctrl->Show(MakeEventArgs(Data("m", "Quit", "Retry"))), Tarnwick::Core::NullReferenceError);
+    EXPECT_THROW(m_Ctrl->Show(MakeEventArgs(Data("m", "Quit", "Retry"))),
+                 Tarnwick::Core::NullReferenceError);
     m_Ctrl.reset();
 }
 

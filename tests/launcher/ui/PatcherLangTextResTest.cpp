@@ -1,7 +1,5 @@
 // Language texts: the resource format (lines, headers, escapes), the lookups and their
 // placeholders and log lines.
-#include "ui/PatcherLangTextRes.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include "core/Errors.h"
 #include "engine/Log.h"
+#include "ui/PatcherLangTextRes.h"
 
 using namespace GameCode;
 using Platform::Engine::LogCapture;
@@ -42,12 +41,16 @@ TEST(PatcherLangTextRes, LinesAndHeaders) {
         {"no header needed", "x\n[Patcher]\ny", {"x", "y"}},
         {"header with trailing words", "[Patcher] the launcher's texts\nx", {"x"}},
         {"other case is no header of Patcher", "a\n[patcher]\nb\n[PATCHER]\nc", {"a", "b", "c"}},
-        {"unknown, empty and unclosed headers", "a\n[Other]\nb\n[]\nc\n[Patcher\nd", {"a", "b", "c", "d"}},
+        {"unknown, empty and unclosed headers",
+         "a\n[Other]\nb\n[]\nc\n[Patcher\nd",
+         {"a", "b", "c", "d"}},
         {"blank before bracket is text", " [Patcher]", {" [Patcher]"}},
         {"escaped bracket is text", "\\[note]", {"[note]"}},
         {"escaped header name", "[Pat\\x63her]\nx", {"x"}},
         {"only a backslash is an empty text", "\\\nb", {"", "b"}},
-        {"several headers collect in order", "[Patcher]\na\n[Other]\nb\n[Patcher]\nc", {"a", "b", "c"}},
+        {"several headers collect in order",
+         "[Patcher]\na\n[Other]\nb\n[Patcher]\nc",
+         {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,14 +65,16 @@ TEST(PatcherLangTextRes, Escapes) {
     };
     const Case cases[] = {
         {R"(\a\b\e\f\n\r\t\v)", std::string("\a\b\x1b\f\n\r\t\v")},
-        {R"(\x41\x7a\x414)", "Az" "A4"},
-        {R"(\xe9)", "\xC3\xA9"},                 // U+00E9 as UTF-8
+        {R"(\x41\x7a\x414)",
+         "Az"
+         "A4"},
+        {R"(\xe9)", "\xC3\xA9"},  // U+00E9 as UTF-8
         {R"(\u0041\u00e9\u4e2d)", "A\xC3\xA9\xE4\xB8\xAD"},
         {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},  // a surrogate pair is one character
         {R"(\ud83dx)", "\xEF\xBF\xBDx"},          // a lone surrogate
         {R"(\101\0\7\12)", std::string("A\0\a\n", 4)},
-        {R"(\1012)", "A2"},                       // at most three octal digits
-        {R"(\777)", "\xC3\xBF"},                  // 511: low eight bits, 255
+        {R"(\1012)", "A2"},       // at most three octal digits
+        {R"(\777)", "\xC3\xBF"},  // 511: low eight bits, 255
         {R"(\cA\ca\cZ\c@\c[\c_)", std::string("\x01\x01\x1a\0\x1b\x1f", 6)},
         {R"(\\\[\]\.\ \-\"\é)", "\\[]. -\"\xC3\xA9"},
         {R"(end\)", "end"},
@@ -84,16 +89,17 @@ TEST(PatcherLangTextRes, Escapes) {
 }
 
 TEST(PatcherLangTextRes, InvalidEscapeKeepsTheLineAsWrittenAndGoesOn) {
-    const char* invalid[] = {R"(\q)", R"(\8)", R"(\9)", R"(\_)", R"(\x4)", R"(\xg1)", R"(\u12)",
-                             R"(\u12g4)", R"(\c)", R"(\c1)", R"(\c~)"};
+    const char* invalid[] = {R"(\q)",   R"(\8)",     R"(\9)", R"(\_)",  R"(\x4)", R"(\xg1)",
+                             R"(\u12)", R"(\u12g4)", R"(\c)", R"(\c1)", R"(\c~)"};
     for (const char* line : invalid) {
         SCOPED_TRACE(line);
         LogCapture log;
         EXPECT_EQ(Texts(std::string("before\na ") + line + " b\nafter"),
                   (Lines{"before", std::string("a ") + line + " b", "after"}));
         ASSERT_EQ(log.Errors().size(), 1u);
-        EXPECT_EQ(log.Errors()[0],
-                  std::string("Invalid escape in language text, kept as written: a ") + line + " b");
+        EXPECT_EQ(
+            log.Errors()[0],
+            std::string("Invalid escape in language text, kept as written: a ") + line + " b");
     }
 }
 
@@ -138,7 +144,8 @@ TEST(PatcherLangTextRes, EmptyResourceGivesPlaceholdersAndAbsentResourceNoSectio
     EXPECT_EQ(res[PatcherTextResEnum::Patcher], nullptr);
     EXPECT_FALSE(res.IsValid(PatcherTextResEnum::Patcher));
     EXPECT_EQ(log.Errors().size(), 2u);
-    EXPECT_EQ(log.Errors()[0], "PatcherLangTextRes.LoadText: the given text resource is a null reference");
+    EXPECT_EQ(log.Errors()[0],
+              "PatcherLangTextRes.LoadText: the given text resource is a null reference");
 }
 
 TEST(PatcherLangTextRes, ShippedResourcesHaveTheLaunchersTexts) {

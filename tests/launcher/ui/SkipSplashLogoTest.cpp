@@ -1,10 +1,9 @@
 // The splash-screen skip: its hook runs before the splash screen and stops it once, with
 // the immediate mode, from a worker thread.
-#include "ui/SkipSplashLogo.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/SplashScreen.h"
+#include "ui/SkipSplashLogo.h"
 
 using Platform::Engine::SplashScreen;
 using Platform::Engine::SplashStopBehavior;

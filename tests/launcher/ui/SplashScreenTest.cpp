@@ -1,8 +1,8 @@
 // The engine's splash screen as the skip uses it: hooks run before it shows, a stop hides it,
 // a stop before the start keeps it from showing. (A program of its own: no skip hook here.)
-#include "engine/SplashScreen.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/SplashScreen.h"
 
 using Platform::Engine::SplashScreen;
 using Platform::Engine::SplashStopBehavior;

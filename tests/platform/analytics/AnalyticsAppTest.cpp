@@ -1,12 +1,11 @@
 // The analytics service: the dependency check and its continuations, events and crash
 // reports in the data folder, and the fatal report of an uncaught error.
-#include "analytics/AnalyticsApp.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include "analytics/AnalyticsApp.h"
 #include "analytics/AnalyticsEvents.h"
 #include "analytics/CrashReports.h"
 #include "engine/Application.h"
@@ -46,7 +45,8 @@ TEST_F(AnalyticsAppTest, CheckIsAvailableWhenTheFolderCanBeWritten) {
     EXPECT_TRUE(onWorker);
     // A continuation attached after the end runs on a worker too.
     onWorker = false;
-    check.ContinueWith([&](const DependencyCheck&) { onWorker = std::this_thread::get_id() != main; });
+    check.ContinueWith(
+        [&](const DependencyCheck&) { onWorker = std::this_thread::get_id() != main; });
     EXPECT_TRUE(AnalyticsApp::WaitForIdleForTests());
     EXPECT_TRUE(onWorker);
 }
@@ -67,10 +67,14 @@ TEST_F(AnalyticsAppTest, UnwritableFolderIsPermissionAndFaultsThrowOnRead) {
 
 TEST_F(AnalyticsAppTest, StatusNames) {
     const std::pair<DependencyStatus, const char*> names[] = {
-        {DependencyStatus::Available, "Available"}, {DependencyStatus::Disabled, "Disabled"},
-        {DependencyStatus::Invalid, "Invalid"},     {DependencyStatus::Missing, "Missing"},
-        {DependencyStatus::Permission, "Permission"}, {DependencyStatus::UpdateRequired, "UpdateRequired"},
-        {DependencyStatus::Updating, "Updating"},   {DependencyStatus::Other, "Other"}};
+        {DependencyStatus::Available, "Available"},
+        {DependencyStatus::Disabled, "Disabled"},
+        {DependencyStatus::Invalid, "Invalid"},
+        {DependencyStatus::Missing, "Missing"},
+        {DependencyStatus::Permission, "Permission"},
+        {DependencyStatus::UpdateRequired, "UpdateRequired"},
+        {DependencyStatus::Updating, "Updating"},
+        {DependencyStatus::Other, "Other"}};
     for (auto [s, n] : names) EXPECT_EQ(ToString(s), n);
 }
 

@@ -1,14 +1,14 @@
 // The HTTP client against real servers on loopback: bodies both ways, error statuses,
 // refused connections, time-outs, bad addresses and an engine reset mid-transfer.
-#include "net/HttpClient.h"
-
 #include <gtest/gtest.h>
+
 #include <optional>
 
 #include "engine/Engine.h"
 #include "launcher/support/FrameLoop.h"
 #include "launcher/support/LoopbackHttpServer.h"
 #include "launcher/support/LoopbackSockets.h"
+#include "net/HttpClient.h"
 #include "net/HttpError.h"
 
 using namespace Platform;
@@ -96,7 +96,8 @@ TEST_F(HttpClientTest, ErrorStatusCarriesStatusLineAndBody) {
         res.status = 503;
         res.set_content("try later", "text/plain");
     });
-    server.Http().Post("/bare", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server.Http().Post("/bare",
+                       [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     Outcome out = Post(server.Url("/fail"), "x");
     EXPECT_EQ(out.errorKind, "http");
     EXPECT_EQ(out.status, 503);

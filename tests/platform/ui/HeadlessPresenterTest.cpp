@@ -1,9 +1,8 @@
 // The headless presenter: what is visible, button captions, presses, images.
-#include "ui/HeadlessPresenter.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "ui/HeadlessPresenter.h"
 #include "ui/Image.h"
 #include "ui/Text.h"
 

@@ -1,11 +1,10 @@
 // Interface events: listener identity, delivery while listeners change, button presses.
-#include "ui/UIEvent.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "ui/Button.h"
+#include "ui/UIEvent.h"
 
 using namespace Platform;
 using Platform::UI::UIAction;
