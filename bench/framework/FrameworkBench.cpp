@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSystems.h"
 #include "core/BaseEntity.h"
 #include "core/BaseModule.h"
 #include "core/BaseSystem.h"
@@ -36,12 +37,12 @@ namespace {
 std::atomic<std::uint64_t> g_Allocations{0};
 }
 
-void* operator new(std::size_t size) {
+__attribute__((noinline)) void* operator new(std::size_t size) {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-// Not inlined: the compiler would otherwise pair the inlined free with a call of operator new.
+// Not inlined: the compiler would otherwise pair malloc and free across the replaced operators.
 __attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -82,24 +83,11 @@ void BM_NewDeleteHolder(benchmark::State& state) {
 }
 BENCHMARK(BM_NewDeleteHolder);
 
-struct Ticker : BaseSystem {
-    void Update() override { benchmark::DoNotOptimize(++ticks); }
-    int ticks = 0;
-};
-// Distinct classes: a module holds one system per class.
-template <int N>
-struct TickerOf : Ticker {};
-
-template <int... N>
-void AddTickers(BaseModule& module, std::integer_sequence<int, N...>) {
-    (module.AddSystem<TickerOf<N>>(), ...);
-}
-
-constexpr int kSystems = 64;
+using BenchSystems::kSystems;
 
 void BM_ModuleUpdatePerSystem(benchmark::State& state) {
     BaseModule module;
-    AddTickers(module, std::make_integer_sequence<int, kSystems>());
+    BenchSystems::AddTickers(module);
     module.Start();
     module.Update();
     const std::uint64_t before = g_Allocations.load();
@@ -114,12 +102,13 @@ void BM_ModuleUpdatePerSystem(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleUpdatePerSystem);
 
+// The same systems as the module case, called through the same interface by a loop that lives
+// in a library, as the module's does.
 void BM_VirtualLoopPerSystem(benchmark::State& state) {
-    std::vector<std::unique_ptr<IUpdateSystem>> systems;
-    for (int i = 0; i < kSystems; ++i) systems.push_back(std::make_unique<Ticker>());
-    for (auto _ : state) {
-        for (auto& s : systems) s->Update();
-    }
+    BaseModule module;
+    BenchSystems::AddTickers(module);
+    std::vector<IUpdateSystem*> systems = BenchSystems::UpdateSystemsOf(module);
+    for (auto _ : state) BenchSystems::PlainLoop(systems);
     state.SetItemsProcessed(state.iterations() * kSystems);
     state.counters["ns_per_system"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kSystems),
@@ -154,6 +143,7 @@ void BM_PropertySetValue(benchmark::State& state) {
 }
 BENCHMARK(BM_PropertySetValue)->Arg(0)->Arg(1)->Arg(4);
 
+// Eight texts each: the cases pick them with a mask, not a division.
 const std::vector<std::string>& IntTexts() {
     static const std::vector<std::string> texts{"0",          "42",     "-17", "123456",
                                                 "2147483647", "-99999", "7",   "31415"};
@@ -168,7 +158,7 @@ const std::vector<std::string>& DoubleTexts() {
 void BM_UtilsToInt(benchmark::State& state) {
     const auto& texts = IntTexts();
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(Utils::ToInt(texts[i++ % texts.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(Utils::ToInt(texts[i++ & 7]));
 }
 BENCHMARK(BM_UtilsToInt);
 
@@ -176,7 +166,7 @@ void BM_FromCharsInt(benchmark::State& state) {
     const auto& texts = IntTexts();
     std::size_t i = 0;
     for (auto _ : state) {
-        const std::string& t = texts[i++ % texts.size()];
+        const std::string& t = texts[i++ & 7];
         std::int32_t v = 0;
         std::from_chars(t.data(), t.data() + t.size(), v);
         benchmark::DoNotOptimize(v);
@@ -187,7 +177,7 @@ BENCHMARK(BM_FromCharsInt);
 void BM_UtilsToDouble(benchmark::State& state) {
     const auto& texts = DoubleTexts();
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(Utils::ToDouble(texts[i++ % texts.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(Utils::ToDouble(texts[i++ & 7]));
 }
 BENCHMARK(BM_UtilsToDouble);
 
@@ -195,7 +185,7 @@ void BM_FromCharsDouble(benchmark::State& state) {
     const auto& texts = DoubleTexts();
     std::size_t i = 0;
     for (auto _ : state) {
-        const std::string& t = texts[i++ % texts.size()];
+        const std::string& t = texts[i++ & 7];
         double v = 0;
         std::from_chars(t.data(), t.data() + t.size(), v);
         benchmark::DoNotOptimize(v);

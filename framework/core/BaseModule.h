@@ -10,10 +10,11 @@
 //   Update          while running: Update of every update system, in list order.
 //   FixedStep       while running: FixedStep of every fixed-step system, in list order.
 //
-// Delivery during a pass: Update and FixedStep run over a snapshot of their list taken when
-// the pass starts, so a system added during the pass is first stepped in the next pass and a
-// system removed during the pass is still stepped in this one when it comes later (it is kept
-// alive until the pass ends). The snapshots are reused: a pass allocates nothing.
+// Delivery during a pass: Update and FixedStep run over their list as it was when the pass
+// started, so a system added during the pass is first stepped in the next pass and a system
+// removed during the pass is still stepped in this one when it comes later (it is kept alive
+// until the pass ends). A pass copies its list into a reused snapshot (room for 32 systems)
+// only when the list changes during the pass: a steady pass allocates nothing.
 //
 // Misuse raises errors: a pass started from inside a step of the same phase of the same
 // module is an Error ("Nested Update pass", "Nested FixedStep pass"); changing the systems
@@ -26,12 +27,13 @@
 #include <vector>
 
 #include "core/IModule.h"
+#include "core/internal/PhaseList.h"
 
 namespace Tarnwick::Core {
 
 class BaseModule : public IModule {
 public:
-    BaseModule();
+    BaseModule() = default;
 
     using IModule::AddSystem;
     using IModule::GetSystem;
@@ -64,21 +66,12 @@ protected:
     void SetIsRunning(bool running) { m_IsRunning = running; }
 
 private:
-    bool InPass() const { return m_InUpdate || m_InFixedStep; }
-    // Keeps a dropped reference until no pass runs, so snapshot entries stay valid.
-    void Retire(std::shared_ptr<const void> system);
-
     std::vector<std::shared_ptr<ISystem>> m_Systems;
-    std::vector<std::shared_ptr<IUpdateSystem>> m_UpdateSystems;
-    std::vector<std::shared_ptr<ISteadyStepSystem>> m_FixedStepSystems;
+    // The stepped phases' systems in list order, each with its reused pass snapshot.
+    internal::PhaseList<IUpdateSystem> m_UpdateSystems;
+    internal::PhaseList<ISteadyStepSystem> m_FixedStepSystems;
     std::unordered_map<Type, std::shared_ptr<ISystem>> m_Dict;
-    std::vector<IUpdateSystem*> m_TmpUpdatingSystems;
-    std::vector<ISteadyStepSystem*> m_TmpFixedSteppingSystems;
     bool m_IsRunning = false;
-
-    bool m_InUpdate = false;
-    bool m_InFixedStep = false;
-    std::vector<std::shared_ptr<const void>> m_Retired;
 };
 
 }  // namespace Tarnwick::Core

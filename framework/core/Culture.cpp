@@ -13,7 +13,9 @@ namespace Tarnwick::Core {
 namespace {
 
 thread_local std::shared_ptr<const Culture> t_Current;
-thread_local const Culture* t_CurrentRaw = nullptr;
+// Read on every conversion: the library is loaded with the program, so the fast TLS model
+// serves.
+thread_local const Culture* t_CurrentRaw __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Decodes one UTF-8 sequence at text[i]; returns its length, 0 when it is not valid.
 std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
@@ -124,7 +126,12 @@ std::string FormatFloating(F value, int precision, const NumberFormat& nf) {
 }  // namespace
 
 Culture::Culture(std::string name, NumberFormat number, CasingRules casing)
-    : m_Name(std::move(name)), m_Number(std::move(number)), m_Casing(casing) {}
+    : m_Name(std::move(name)), m_Number(std::move(number)), m_Casing(casing) {
+    const std::string& g = m_Number.GroupSeparator;
+    m_PlainNumbers = m_Number.DecimalSeparator == "." && m_Number.PositiveSign == "+" &&
+                     m_Number.NegativeSign == "-" && g.size() == 1 && g != "." && g != "+" &&
+                     g != "-" && g != "e" && g != "E" && !(g[0] >= '0' && g[0] <= '9');
+}
 
 const Culture& Culture::Invariant() {
     static const Culture* invariant = new Culture("", NumberFormat{});  // never destroyed

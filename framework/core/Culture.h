@@ -57,6 +57,9 @@ public:
 
     const std::string& Name() const { return m_Name; }
     const NumberFormat& Number() const { return m_Number; }
+    // True when the decimal separator is ".", the signs are "+" and "-" and the group separator
+    // is one other byte: a number text without that byte then reads as std::from_chars reads it.
+    bool HasPlainNumberSymbols() const { return m_PlainNumbers; }
     CasingRules Casing() const { return m_Casing; }
 
     // Upper-cases UTF-8 text by this culture's rules: ASCII, Latin-1, basic Greek and
@@ -76,6 +79,7 @@ private:
     std::string m_Name;
     NumberFormat m_Number;
     CasingRules m_Casing;
+    bool m_PlainNumbers;
 };
 
 }  // namespace Tarnwick::Core

@@ -82,8 +82,9 @@ void Pool::Recycle(IPoolItemHolder& holder) {
         return;
     }
     if (idx < 0 || idx >= m_Capacity) throw IndexOutOfRangeError();
-    // The hooks go to the holder stored at the slot, which is kept alive through them.
-    const std::shared_ptr<IPoolItemHolder> stored = m_Items[idx];
+    // The hooks go to the holder stored at the slot. The slot keeps its reference through
+    // them: nothing but the pool's own destruction drops a stored holder.
+    IPoolItemHolder* stored = m_Items[idx].get();
     if (!stored) throw NullReferenceError();
     if (m_ReservedItemsCount == static_cast<std::int32_t>(m_ReservedItems.size())) {
         if (!m_AutoExpand) {

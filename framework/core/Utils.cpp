@@ -28,8 +28,11 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool TakePrefix(std::string_view& s, const std::string& prefix) {
-    if (prefix.empty() || !s.starts_with(prefix)) return false;
-    s.remove_prefix(prefix.size());
+    const std::size_t n = prefix.size();
+    if (n == 0 || s.size() < n) return false;
+    // Most symbols are one byte: compare it without a library call.
+    if (n == 1 ? s.front() != prefix.front() : s.compare(0, n, prefix) != 0) return false;
+    s.remove_prefix(n);
     return true;
 }
 
@@ -41,10 +44,11 @@ bool TakeSign(std::string_view& s, const NumberFormat& nf) {
 }
 
 template <class I>
-I ParseInteger(Utils::TextArg str) {
-    if (!str) return 0;
-    std::string_view s = Trim(*str);
-    bool negative = TakeSign(s, Culture::Current().Number());
+I ParseInteger(std::string_view text) {
+    std::string_view s = Trim(text);
+    bool negative = false;
+    // Plain digits need no culture; a sign (or anything else) is read with the current one.
+    if (!s.empty() && !IsDigit(s.front())) negative = TakeSign(s, Culture::Current().Number());
     std::uint64_t magnitude = 0;
     // from_chars on an unsigned type takes digits only: no sign, no blanks, no separators.
     auto res = std::from_chars(s.data(), s.data() + s.size(), magnitude);
@@ -86,11 +90,34 @@ std::size_t TakeDigits(std::string_view& s, NumberBuffer& buf) {
     return n;
 }
 
+// The fast path of ParseFloating for cultures with plain symbols: from_chars reads the same
+// forms once a leading '+' is taken off and its own infinity and not-a-number words are kept
+// out (the text must start with a digit or '.'). It stops at a group separator, which the
+// plain symbols keep apart from every character it reads, and the full reading takes over.
 template <class F>
-F ParseFloating(Utils::TextArg str) {
-    if (!str) return 0;
-    const NumberFormat& nf = Culture::Current().Number();
-    const std::string_view trimmed = Trim(*str);
+bool ParsePlainFloating(std::string_view s, F& value) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const bool plus = p != end && *p == '+';
+    if (plus) ++p;
+    const char* first = (!plus && p != end && *p == '-') ? p + 1 : p;
+    if (first == end || !(IsDigit(*first) || *first == '.')) return false;
+    F parsed = 0;
+    auto res = std::from_chars(p, end, parsed, std::chars_format::general);
+    if (res.ptr != end) return false;
+    value = res.ec == std::errc{} ? parsed : 0;  // out of range gives 0
+    return true;
+}
+
+template <class F>
+F ParseFloating(std::string_view text) {
+    const Culture& culture = Culture::Current();
+    const NumberFormat& nf = culture.Number();
+    const std::string_view trimmed = Trim(text);
+    if (culture.HasPlainNumberSymbols()) {
+        F value = 0;
+        if (ParsePlainFloating(trimmed, value)) return value;
+    }
     std::string_view s = trimmed;
     NumberBuffer buf;
     if (TakeSign(s, nf)) buf.Push('-');
@@ -145,21 +172,20 @@ std::vector<R> ConvertAll(std::span<const S> str, F convert) {
 
 }  // namespace
 
-std::int32_t Utils::ToInt(TextArg str) {
-    return ParseInteger<std::int32_t>(str);
+std::int32_t Utils::ToIntOf(const char* data, std::size_t size) {
+    return ParseInteger<std::int32_t>({data, size});
 }
-std::int64_t Utils::ToLong(TextArg str) {
-    return ParseInteger<std::int64_t>(str);
+std::int64_t Utils::ToLongOf(const char* data, std::size_t size) {
+    return ParseInteger<std::int64_t>({data, size});
 }
-float Utils::ToFloat(TextArg str) {
-    return ParseFloating<float>(str);
+float Utils::ToFloatOf(const char* data, std::size_t size) {
+    return ParseFloating<float>({data, size});
 }
-double Utils::ToDouble(TextArg str) {
-    return ParseFloating<double>(str);
+double Utils::ToDoubleOf(const char* data, std::size_t size) {
+    return ParseFloating<double>({data, size});
 }
-
-bool Utils::ToBool(TextArg str) {
-    return str && EqualsIgnoreCase(Trim(*str), "true");
+bool Utils::ToBoolOf(const char* data, std::size_t size) {
+    return EqualsIgnoreCase(Trim({data, size}), "true");
 }
 
 std::vector<std::int32_t> Utils::ToIntArray(std::span<const std::string> str) {

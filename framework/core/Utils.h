@@ -5,12 +5,14 @@
 // Texts are UTF-8. A missing text is std::nullopt and stays different from the empty text.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -27,17 +29,25 @@ public:
     //
     // ToInt, ToLong: optional white space around, at most one leading sign (the culture's
     // positive or negative sign), decimal digits; nothing else. Out of range gives 0.
-    static std::int32_t ToInt(TextArg str);
-    static std::int64_t ToLong(TextArg str);
+    static std::int32_t ToInt(TextArg str) {
+        std::int32_t value = 0;
+        if (!str || ReadPlainDigits(*str, value)) return value;
+        return ToIntOf(str->data(), str->size());
+    }
+    static std::int64_t ToLong(TextArg str) {
+        std::int64_t value = 0;
+        if (!str || ReadPlainDigits(*str, value)) return value;
+        return ToLongOf(str->data(), str->size());
+    }
     // ToFloat, ToDouble: optional white space around, an optional leading sign, integer digits
     // with the culture's group separator among them, an optional decimal separator with
     // digits, an optional exponent (e or E, optional sign, digits). Too large gives 0. A text
     // that is not a number but equals one of the culture's infinity or not-a-number texts
     // (white space around removed) gives that value.
-    static float ToFloat(TextArg str);
-    static double ToDouble(TextArg str);
+    static float ToFloat(TextArg str) { return str ? ToFloatOf(str->data(), str->size()) : 0; }
+    static double ToDouble(TextArg str) { return str ? ToDoubleOf(str->data(), str->size()) : 0; }
     // True for "true", false for everything else; letter case and white space around ignored.
-    static bool ToBool(TextArg str);
+    static bool ToBool(TextArg str) { return str && ToBoolOf(str->data(), str->size()); }
 
     // Element i of the result is the scalar conversion of str[i], in index order.
     static std::vector<std::int32_t> ToIntArray(std::span<const std::string> str);
@@ -74,6 +84,21 @@ public:
     static std::string GetMD5(TextArg sDataIn);
 
 private:
+    // Reads a text of decimal digits only, in range, the common case that needs no culture.
+    template <class I>
+    static bool ReadPlainDigits(std::string_view s, I& value) {
+        if (s.empty() || s.front() < '0' || s.front() > '9') return false;
+        auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+        return res.ec == std::errc{} && res.ptr == s.data() + s.size();
+    }
+
+    // The conversions of present texts; the inline forms above keep the text in registers.
+    static std::int32_t ToIntOf(const char* data, std::size_t size);
+    static std::int64_t ToLongOf(const char* data, std::size_t size);
+    static float ToFloatOf(const char* data, std::size_t size);
+    static double ToDoubleOf(const char* data, std::size_t size);
+    static bool ToBoolOf(const char* data, std::size_t size);
+
     static std::int64_t EnumParseValue(TextArg name, std::span<const EnumMember> members,
                                        const std::string& typeName);
 };

@@ -103,7 +103,15 @@ TEST(Utils, ToDoubleInvariant) {
                  {"Infinity ", INFINITY},
                  {" -Infinity", -INFINITY},
                  {"infinity", 0},
-                 {"+Infinity", 0}};
+                 {"+Infinity", 0},
+                 {"+-1.5", 0},
+                 {"-+1.5", 0},
+                 {"inf", 0},
+                 {"nan", 0},
+                 {"0x10", 0},
+                 {"1e+-5", 0},
+                 {"-.5", -0.5},
+                 {"1e-400", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Utils::ToDouble(c.text), c.expected) << "text '" << c.text << "'";
     EXPECT_TRUE(std::isnan(Utils::ToDouble("NaN")));
