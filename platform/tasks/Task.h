@@ -10,6 +10,12 @@
 // unhandled error, and nothing else happens.
 //
 // During Engine::Reset, waits end with a Cancelled error, so suspended bodies unwind.
+//
+// Compiler fault to steer around (g++ 12): a temporary of class type made inside a co_await
+// expression (a lambda with captures, a braced aggregate, a constructed shared_ptr passed as
+// an argument) can be destroyed twice. Name such values first and await the named value:
+//     auto wait = WaitUntil([owner] { return owner->IsDone(); });
+//     co_await wait;
 #pragma once
 
 #include <coroutine>

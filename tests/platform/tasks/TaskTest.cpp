@@ -137,3 +137,23 @@ TEST_F(TaskTest, ResetCancelsPendingWaitsSoBodiesUnwind) {
     EXPECT_TRUE(unwound);
     EXPECT_TRUE(log.Errors().empty());  // a cancellation is not an error
 }
+
+TEST_F(TaskTest, NamedWaitKeepsItsCapturesIntact) {
+    // The form the code uses around the compiler fault noted in Task.h: the awaiter is named,
+    // so the condition's captured owner is released exactly once.
+    auto owner = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = owner;
+    auto body = [](std::shared_ptr<int> p) -> Task<> {
+        auto wait = WaitUntil([p] { return *p == 1; });
+        co_await wait;
+    };
+    {
+        auto t = body(owner);
+        *owner = 1;
+        Engine::Step();
+        ASSERT_TRUE(t.IsDone());
+    }  // the finished body's frame, with its parameter, goes with its task
+    EXPECT_EQ(owner.use_count(), 1);
+    owner.reset();
+    EXPECT_TRUE(watch.expired());
+}

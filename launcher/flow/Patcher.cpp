@@ -1,0 +1,196 @@
+#include "flow/Patcher.h"
+
+#include <any>
+
+#include "core/BaseFsm.h"
+#include "core/Errors.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "flow/PatcherDownloadState.h"
+#include "flow/PatcherGetVersionState.h"
+#include "flow/PatcherInitState.h"
+#include "flow/PatcherWaitChoiceState.h"
+#include "services/AnalyticsHelper.h"
+#include "services/GameConfig.h"
+#include "tasks/Task.h"
+#include "tasks/Waits.h"
+#include "ui/ConfirmCtrlData.h"
+#include "ui/Image.h"
+#include "ui/LangHelper.h"
+#include "ui/PatcherConfirmCtrl.h"
+#include "ui/PatcherConfirmView.h"
+#include "ui/Text.h"
+
+namespace GameCode {
+
+using Tarnwick::Core::EntityEventHandler;
+using Tarnwick::Core::MakeEventArgs;
+
+namespace {
+// The index the system language gives on a first start.
+int SystemLangIndex() {
+    using Platform::Engine::SystemLanguage;
+    switch (Platform::Engine::Application::GetSystemLanguage()) {
+        case SystemLanguage::Chinese:
+        case SystemLanguage::ChineseTraditional: return 0;
+        case SystemLanguage::ChineseSimplified: return 1;
+        default: return 2;
+    }
+}
+}  // namespace
+
+Patcher::Patcher() : m_ConfirmCtrl(std::make_unique<PatcherConfirmCtrl>()) {}
+
+Patcher::~Patcher() = default;
+
+bool Patcher::ClaimInstance() {
+    if (!Singleton<Patcher>::ClaimInstance()) return false;
+    AnalyticsHelper::Init();
+    m_LangIndex = LangHelper::GetLangIndex();
+    if (m_LangIndex < 0 || m_LangIndex >= static_cast<int>(m_LangTextFiles.size()) ||
+        !m_LangTextFiles[m_LangIndex]) {
+        // A stored choice beyond the scene's texts would leave the launcher without a state
+        // machine and a dialog: this run uses the system language's texts instead.
+        int fallback = SystemLangIndex();
+        Platform::Engine::Log::Error("No language texts for language index " +
+                                     std::to_string(m_LangIndex) + "; using index " +
+                                     std::to_string(fallback) + " for this run");
+        m_LangIndex = fallback;
+    }
+    const Platform::Engine::TextAsset* texts =
+        m_LangIndex < static_cast<int>(m_LangTextFiles.size()) ? m_LangTextFiles[m_LangIndex].get()
+                                                              : nullptr;
+    m_LangTextRes.Init(texts);
+    m_Fsm = Tarnwick::Core::BaseFsm::Create(this, "Patcher", false);
+    m_ConfirmCtrl->SetView(m_PatcherConfirmView);
+    if (m_PatcherConfirmView) m_PatcherConfirmView->gameObject()->SetActive(false);
+    if (m_VersionText) m_VersionText->SetText(GameConfig::DisplayVersionNumber());
+    return true;
+}
+
+void Patcher::OnEnabled() {
+    m_Event.AddHandler(PatcherEventEnum::GetVersionFail,
+                       EntityEventHandler::Bind<&Patcher::OnGetVersionFail>(this));
+    m_Event.AddHandler(PatcherEventEnum::ForceUpdateApk,
+                       EntityEventHandler::Bind<&Patcher::OnForceUpdateApk>(this));
+    m_Event.AddHandler(PatcherEventEnum::ResourceFail,
+                       EntityEventHandler::Bind<&Patcher::OnResourceFail>(this));
+    m_Event.AddHandler(PatcherEventEnum::UpdateManifestFail,
+                       EntityEventHandler::Bind<&Patcher::OnUpdateManifestFail>(this));
+    m_Event.AddHandler(PatcherEventEnum::BeginDownload,
+                       EntityEventHandler::Bind<&Patcher::OnBeginDownload>(this));
+    m_Event.AddHandler(PatcherEventEnum::DownloadProgress,
+                       EntityEventHandler::Bind<&Patcher::OnDownloadProgress>(this));
+    m_Event.AddHandler(PatcherEventEnum::DownloadFail,
+                       EntityEventHandler::Bind<&Patcher::OnDownloadFail>(this));
+    m_Event.AddHandler(PatcherEventEnum::EndDownload,
+                       EntityEventHandler::Bind<&Patcher::OnEndDownload>(this));
+}
+
+void Patcher::OnDisabled() {
+    m_Event.RemoveHandler(PatcherEventEnum::GetVersionFail,
+                          EntityEventHandler::Bind<&Patcher::OnGetVersionFail>(this));
+    m_Event.RemoveHandler(PatcherEventEnum::ForceUpdateApk,
+                          EntityEventHandler::Bind<&Patcher::OnForceUpdateApk>(this));
+    m_Event.RemoveHandler(PatcherEventEnum::ResourceFail,
+                          EntityEventHandler::Bind<&Patcher::OnResourceFail>(this));
+    m_Event.RemoveHandler(PatcherEventEnum::UpdateManifestFail,
+                          EntityEventHandler::Bind<&Patcher::OnUpdateManifestFail>(this));
+    m_Event.RemoveHandler(PatcherEventEnum::BeginDownload,
+                          EntityEventHandler::Bind<&Patcher::OnBeginDownload>(this));
+    m_Event.RemoveHandler(PatcherEventEnum::DownloadProgress,
+                          EntityEventHandler::Bind<&Patcher::OnDownloadProgress>(this));
+    m_Event.RemoveHandler(PatcherEventEnum::DownloadFail,
+                          EntityEventHandler::Bind<&Patcher::OnDownloadFail>(this));
+    m_Event.RemoveHandler(PatcherEventEnum::EndDownload,
+                          EntityEventHandler::Bind<&Patcher::OnEndDownload>(this));
+}
+
+void Patcher::OnFirstFrame() {
+    // A refused second driver has no machine; its object goes at the end of this frame.
+    if (!m_Fsm) return;
+    m_Fsm->SetState<PatcherInitState>();
+}
+
+void Patcher::OnFrame() {
+    if (!m_Fsm) return;
+    m_Fsm->Update();
+    m_Event.UpdateAyncEvent();
+}
+
+std::string Patcher::GetUIText(int index) {
+    const PatcherLangTextRes::Section* section = m_LangTextRes[PatcherTextResEnum::Patcher];
+    if (!section) return "Patcher_" + std::to_string(index);
+    return (*section)[index];
+}
+
+const std::function<void()>& Patcher::QuitAction() {
+    static const std::function<void()> quit = [] { Platform::Engine::Application::Quit(); };
+    return quit;
+}
+
+void Patcher::ShowConfirm(int content, std::optional<int> left, std::function<void()> leftAction,
+                          std::optional<int> right, std::function<void()> rightAction) {
+    auto data = std::make_shared<ConfirmCtrlData>();
+    data->Content = GetUIText(content);
+    if (left) data->BtnLeftText = GetUIText(*left);
+    if (right) data->BtnRightText = GetUIText(*right);
+    data->BtnLeftCallback = std::move(leftAction);
+    data->BtnRightCallback = std::move(rightAction);
+    m_ConfirmCtrl->Show(MakeEventArgs(data));
+}
+
+void Patcher::OnGetVersionFail(const Args&) {
+    ShowConfirm(1, 2, QuitAction(), 3, [this] { m_Fsm->SetState<PatcherGetVersionState>(); });
+}
+
+void Patcher::OnForceUpdateApk(const Args&) {
+    ShowConfirm(4, std::nullopt, nullptr, 5, [this] {
+        auto version = GameConfig::ServerVersion();
+        if (version && version->ApkUrl && !version->ApkUrl->empty())
+            Platform::Engine::Application::OpenURL(*version->ApkUrl);
+        OnForceUpdateApk(nullptr);
+    });
+}
+
+void Patcher::OnResourceFail(const Args&) { ShowConfirm(6, 2, QuitAction(), std::nullopt, nullptr); }
+
+void Patcher::OnUpdateManifestFail(const Args&) {
+    ShowConfirm(7, 2, QuitAction(), std::nullopt, nullptr);
+}
+
+void Patcher::OnDownloadFail(const Args&) {
+    ShowConfirm(8, 2, QuitAction(), 3, [this] { RetryDownload(); });
+}
+
+void Patcher::RetryDownload() {
+    if (!m_Fsm->IsState<PatcherDownloadState>()) {
+        m_Fsm->SetState<PatcherDownloadState>();
+        return;
+    }
+    auto wait = [](std::shared_ptr<Tarnwick::Core::IFsm> fsm) -> Platform::Tasks::Task<> {
+        Tarnwick::Core::IFsm* machine = fsm.get();  // `fsm` keeps it for the whole body
+        auto moved = Platform::Tasks::WaitUntil(
+            [machine] { return !machine->IsState<PatcherDownloadState>(); });
+        co_await moved;
+        if (fsm->IsState<PatcherWaitChoiceState>()) fsm->SetState<PatcherDownloadState>();
+    };
+    Platform::Tasks::Forget(wait(m_Fsm));
+}
+
+void Patcher::OnBeginDownload(const Args&) {
+    if (m_ProgressBar) m_ProgressBar->SetFillAmount(0.0f);
+}
+
+void Patcher::OnDownloadProgress(const Args& args) {
+    if (!args || args->empty()) throw Tarnwick::Core::IndexOutOfRangeError();
+    const float* value = std::any_cast<float>(&(*args)[0]);
+    if (!value) throw Tarnwick::Core::InvalidCastError();
+    if (m_ProgressBar) m_ProgressBar->SetFillAmount(*value);
+}
+
+void Patcher::OnEndDownload(const Args&) {
+    if (m_ProgressBar) m_ProgressBar->SetFillAmount(1.0f);
+}
+
+}  // namespace GameCode

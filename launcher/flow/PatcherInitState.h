@@ -1,0 +1,20 @@
+// The flow's first state: settings for the whole start-up, then on to the version check,
+// all inside Enter.
+#pragma once
+
+#include "core/BaseFsmState.h"
+
+namespace GameCode {
+
+class PatcherInitState : public Tarnwick::Core::BaseFsmState {
+public:
+    PatcherInitState() = default;
+    void Enter() override;
+
+private:
+    // Runs in the background, 60 frames per second, then SetState<PatcherGetVersionState>().
+    // Waits for nothing despite its name.
+    void InitAsync();
+};
+
+}  // namespace GameCode

@@ -1,0 +1,71 @@
+#include "flow/PatcherLoadAOTMetaState.h"
+
+#include <exception>
+
+#include "assets/AssetsManager.h"
+#include "engine/Log.h"
+#include "flow/PatcherLoadGameDllState.h"
+#include "flow/PatcherWaitChoiceState.h"
+#include "flow/PlatformHelper.h"
+#include "flow/internal/Raise.h"
+#include "interp/AotLibraries.h"
+#include "interp/MetadataRegistry.h"
+
+namespace GameCode {
+namespace {
+std::vector<std::string> AotNames() {
+    std::vector<std::string> names;
+    for (const auto& library : Platform::Interp::AotLibraries) names.emplace_back(library.Name);
+    return names;
+}
+}  // namespace
+
+PatcherLoadAOTMetaState::PatcherLoadAOTMetaState() : AOTMetas(AotNames()) {}
+
+void PatcherLoadAOTMetaState::Enter() { LoadAOTMeta(); }
+
+void PatcherLoadAOTMetaState::LoadAOTMeta() { Platform::Tasks::Forget(LoadAOTMetaBody()); }
+
+std::string PatcherLoadAOTMetaState::LocateAotMeta(const std::string& assetName) {
+    return "Assets/HotFix/AOTMeta/" + PlatformHelper::GetPlatformString() + "/" + assetName +
+           ".bytes";
+}
+
+void PatcherLoadAOTMetaState::ReportResourceFail(const std::string& message) {
+    Platform::Engine::Log::Error(message);
+    SetState<PatcherWaitChoiceState>();
+    internal::Raise(PatcherEventEnum::ResourceFail);
+}
+
+Platform::Tasks::Task<> PatcherLoadAOTMetaState::LoadAOTMetaBody() {
+    auto self = shared_from_this();
+    for (const std::string& name : AOTMetas) {
+        auto handle = Platform::Assets::AssetsManager::LoadAssetAsync(LocateAotMeta(name), 0);
+        co_await *handle;
+        auto asset = handle->AssetObject();
+        if (!asset) {
+            ReportResourceFail("DownLoad AOTMeta failed");
+            co_return;
+        }
+        // A refused registration is reported inside the protected region, so an error of the
+        // report itself (a handler's, or a refused state change) is reported once more.
+        bool failed = false;
+        std::string error;
+        try {
+            auto code = Platform::Interp::MetadataRegistry::Register(
+                asset->Bytes(), Platform::Interp::MetadataMode::SuperSet);
+            if (code != Platform::Interp::MetadataErrorCode::OK) {
+                failed = true;
+                ReportResourceFail(std::string(kRegisterFailedPrefix) + Platform::Interp::ToString(code));
+            }
+        } catch (const std::exception& e) {
+            failed = true;
+            error = e.what();
+            ReportResourceFail(std::string(kRegisterFailedPrefix) + error);
+        }
+        if (failed) co_return;
+    }
+    SetState<PatcherLoadGameDllState>();
+}
+
+}  // namespace GameCode

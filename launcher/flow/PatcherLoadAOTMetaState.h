@@ -1,0 +1,34 @@
+// The metadata state: loads the metadata of the eleven precompiled libraries from the asset
+// package, one after the other, and registers each with the interpreter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/BaseFsmState.h"
+#include "tasks/Task.h"
+
+namespace GameCode {
+
+class PatcherLoadAOTMetaState : public Tarnwick::Core::BaseFsmState {
+public:
+    // The start of the log line of a refused registration; the code's name or the error's
+    // message follows.
+    static constexpr const char* kRegisterFailedPrefix = "Register AOT metadata failed: ";
+
+    PatcherLoadAOTMetaState();
+    void Enter() override;
+
+    // "Assets/HotFix/AOTMeta/" + platform + "/" + assetName + ".bytes".
+    std::string LocateAotMeta(const std::string& assetName);
+
+    // The libraries, in the order they are registered; fixed at construction.
+    const std::vector<std::string> AOTMetas;
+
+private:
+    void LoadAOTMeta();
+    Platform::Tasks::Task<> LoadAOTMetaBody();
+    void ReportResourceFail(const std::string& message);
+};
+
+}  // namespace GameCode

@@ -1,0 +1,36 @@
+#include "flow/PatcherLoadGameDllState.h"
+
+#include "assets/AssetsManager.h"
+#include "engine/Log.h"
+#include "flow/PatcherDownloadState.h"
+#include "flow/PatcherWaitChoiceState.h"
+#include "flow/PlatformHelper.h"
+#include "flow/internal/Raise.h"
+#include "interp/AssemblyLoader.h"
+
+namespace GameCode {
+
+void PatcherLoadGameDllState::Enter() { LoadGameDll(); }
+
+void PatcherLoadGameDllState::LoadGameDll() { Platform::Tasks::Forget(LoadGameDllBody()); }
+
+std::string PatcherLoadGameDllState::LocateDll(const std::string& assetName) {
+    return "Assets/HotFix/Code/" + PlatformHelper::GetPlatformString() + "/" + assetName + ".bytes";
+}
+
+Platform::Tasks::Task<> PatcherLoadGameDllState::LoadGameDllBody() {
+    auto self = shared_from_this();
+    auto handle = Platform::Assets::AssetsManager::LoadAssetAsync(LocateDll("Game"), 0);
+    co_await *handle;
+    auto asset = handle->AssetObject();
+    if (!asset) {
+        Platform::Engine::Log::Error("DownLoad game dll failed");
+        SetState<PatcherWaitChoiceState>();
+        internal::Raise(PatcherEventEnum::ResourceFail);
+        co_return;
+    }
+    Platform::Interp::AssemblyLoader::Load(asset->Bytes());
+    SetState<PatcherDownloadState>();
+}
+
+}  // namespace GameCode

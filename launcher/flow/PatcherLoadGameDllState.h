@@ -1,0 +1,26 @@
+// The game-code state: loads the game's code module "Game" from the asset package.
+#pragma once
+
+#include <string>
+
+#include "core/BaseFsmState.h"
+#include "tasks/Task.h"
+
+namespace GameCode {
+
+class PatcherLoadGameDllState : public Tarnwick::Core::BaseFsmState {
+public:
+    PatcherLoadGameDllState() = default;
+    void Enter() override;
+
+    void LoadGameDll();
+    // "Assets/HotFix/Code/" + platform + "/" + assetName + ".bytes".
+    std::string LocateDll(const std::string& assetName);
+
+private:
+    // A module that cannot be loaded ends the body with its error (logged as unhandled):
+    // the flow stays here.
+    Platform::Tasks::Task<> LoadGameDllBody();
+};
+
+}  // namespace GameCode

@@ -1,0 +1,26 @@
+// The code-patch state: loads the code patch "HotFix" from the asset package and hands it to
+// the patch virtual machine; an empty file means there is no patch.
+#pragma once
+
+#include <string>
+
+#include "core/BaseFsmState.h"
+#include "tasks/Task.h"
+
+namespace GameCode {
+
+class PatcherLoadHotFixDllState : public Tarnwick::Core::BaseFsmState {
+public:
+    PatcherLoadHotFixDllState() = default;
+    void Enter() override;
+
+    // Starts the body below; returns at its first pending wait.
+    void LoadHotFixDll();
+    // "Assets/HotFix/Code/" + platform + "/" + assetName + ".bytes".
+    std::string LocateDll(const std::string& assetName);
+
+private:
+    Platform::Tasks::Task<> LoadHotFixDllBody();
+};
+
+}  // namespace GameCode

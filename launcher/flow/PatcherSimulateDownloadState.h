@@ -1,0 +1,19 @@
+// The simulated download: with nothing to fetch, the bar fills over 30 frames (0, 1/30 ...
+// 29/30), then the finish state follows in the frame of the 30th value.
+#pragma once
+
+#include "core/BaseFsmState.h"
+#include "tasks/Task.h"
+
+namespace GameCode {
+
+class PatcherSimulateDownloadState : public Tarnwick::Core::BaseFsmState {
+public:
+    PatcherSimulateDownloadState() = default;
+    void Enter() override;
+
+private:
+    Platform::Tasks::Task<> Download();
+};
+
+}  // namespace GameCode

@@ -1,0 +1,15 @@
+// The state the flow rests in while the confirm dialog waits for the player.
+#pragma once
+
+#include "core/BaseFsmState.h"
+
+namespace GameCode {
+
+class PatcherWaitChoiceState : public Tarnwick::Core::BaseFsmState {
+public:
+    PatcherWaitChoiceState() = default;
+    // Does nothing: only a dialog button moves the machine on from here.
+    void Enter() override {}
+};
+
+}  // namespace GameCode
