@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "input/ClickRelay.h"
 #include "input/EventSystem.h"
 #include "platform/input/EventRecorder.h"
 #include "ui/CustomInputModule.h"
@@ -540,4 +541,20 @@ TEST_F(CustomInputModuleTest, SettingsHaveTheirDefaultsAndOneSwitchHasTwoNames) 
     MouseFrame(kOnButton);
     EXPECT_EQ(MouseFrame(kOnButton, [&] { input->PressMouseButton(0); }), Lines{"Button:Down"});
     EXPECT_EQ(module->GetCurrentFocusedObject(), button);
+}
+
+TEST_F(CustomInputModuleTest, AClickRelayTurnsALeftClickOrASubmitIntoItsEvent) {
+    GameObject* ok = MakeElement("Ok", {10, 70, 20, 10});
+    int relayed = 0;
+    ok->AddComponent<ClickRelay>()->onClick().AddListener([&] { ++relayed; });
+    MouseFrame({15, 75});
+    for (int mouseButton : {0, 1}) {
+        MouseFrame({15, 75}, [&] { input->PressMouseButton(mouseButton); });
+        MouseFrame({15, 75}, [&] { input->ReleaseMouseButton(mouseButton); });
+    }
+    EXPECT_EQ(relayed, 1);  // the right button clicks, but a relay only takes the left one
+
+    system->SetSelectedGameObject(ok);
+    MouseFrame({15, 75}, [&] { input->PressButton("Submit"); });
+    EXPECT_EQ(relayed, 2);
 }
