@@ -41,7 +41,11 @@ bool PackageHost::Listen(const std::string& host, int port) {
     m_Server = std::move(server);
     httplib::Server* s = m_Server.get();
     m_Thread = std::thread([s] { s->listen_after_bind(); });
-    return true;
+    // A stop before the loop runs would be lost (the loop would then wait in accept for
+    // ever): return only once it runs. Bounded; it takes microseconds.
+    for (int i = 0; i < 5000 && !s->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return s->is_running();
 }
 
 void PackageHost::Stop() {

@@ -1,0 +1,60 @@
+#include "services/BuildinFileHelper.h"
+
+#include "core/Errors.h"
+#include "engine/Json.h"
+#include "engine/Resources.h"
+#include "services/GameQueryServices.h"
+
+namespace GameCode {
+
+bool BuildinFileHelper::_isInit = false;
+
+std::unordered_map<std::string, BuildinFileHelper::PackageQuery>& BuildinFileHelper::Packages() {
+    static auto* packages = [] {
+        auto* p = new std::unordered_map<std::string, PackageQuery>();
+        p->reserve(10);
+        return p;
+    }();
+    return *packages;
+}
+
+std::optional<BuildinFileManifest> BuildinFileManifest::Load(const std::string& name) {
+    auto text = Platform::Engine::Resources::LoadText(name);
+    if (!text) return std::nullopt;
+    auto manifest = Platform::Engine::Json::FromJson<BuildinFileManifest>(text->Text());
+    return manifest ? manifest : BuildinFileManifest{};
+}
+
+void BuildinFileHelper::Init() {
+    if (_isInit) return;
+    _isInit = true;
+    auto manifest = BuildinFileManifest::Load("BuildinFileManifest");
+    if (!manifest) return;
+    auto& packages = Packages();
+    for (const auto& element : manifest->BuildinFiles) {
+        auto it = packages.find(element.PackageName);
+        if (it == packages.end()) it = packages.emplace(element.PackageName, PackageQuery()).first;
+        if (!it->second.Elements.emplace(element.FileName, element).second)
+            throw Tarnwick::Core::ArgumentError(
+                "An item with the same key has already been added. Key: " + element.FileName);
+    }
+}
+
+bool BuildinFileHelper::FileExists(const std::string& packageName, const std::string& fileName,
+                                   const std::string& fileCRC32) {
+    if (!_isInit) Init();
+    auto& packages = Packages();
+    auto package = packages.find(packageName);
+    if (package == packages.end()) return false;
+    auto element = package->second.Elements.find(fileName);
+    if (element == package->second.Elements.end()) return false;
+    if (GameQueryServices::CompareFileCRC) return element->second.FileCRC32 == fileCRC32;
+    return true;
+}
+
+void BuildinFileHelper::ResetForTests() {
+    _isInit = false;
+    Packages().clear();
+}
+
+}  // namespace GameCode
