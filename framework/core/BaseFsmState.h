@@ -23,7 +23,10 @@ namespace Tarnwick::Core {
 class BaseFsmState : public IFsmState, public std::enable_shared_from_this<BaseFsmState> {
 public:
     // Stores the machine in StateMachine().
-    void Create(IFsm* stateMachine) override { m_StateMachine = stateMachine; }
+    void Create(IFsm* stateMachine) override {
+        m_StateMachine = stateMachine;
+        m_MachineLife = stateMachine ? stateMachine->LifeToken() : std::weak_ptr<const void>();
+    }
     void Init() override {}
     void Destroy() override {}
     void Enter() override {}
@@ -33,21 +36,24 @@ public:
 protected:
     BaseFsmState() = default;
 
-    // The machine this state was registered with (null before that). Not owned: it is valid
-    // while the machine lives, so work that outlives the machine's owner must not use it.
-    IFsm* StateMachine() const { return m_StateMachine; }
+    // The machine this state was registered with. Not owned: null before the state is
+    // registered and again once the machine has been destroyed, so work of the state that
+    // outlives the machine finds no machine rather than a freed one.
+    IFsm* StateMachine() const { return m_MachineLife.expired() ? nullptr : m_StateMachine; }
 
     // Asks the machine to SetState<T>() (see IFsm::SetState for order and errors). A state
     // that was never registered has no machine: NullReferenceError.
     template <class T>
         requires std::derived_from<T, IFsmState> && std::is_default_constructible_v<T>
     void SetState() {
-        if (!m_StateMachine) throw NullReferenceError();
-        m_StateMachine->SetState<T>();
+        IFsm* machine = StateMachine();
+        if (!machine) throw NullReferenceError();
+        machine->SetState<T>();
     }
 
 private:
     IFsm* m_StateMachine = nullptr;
+    std::weak_ptr<const void> m_MachineLife;
 };
 
 }  // namespace Tarnwick::Core

@@ -68,6 +68,14 @@ public:
     // Leaves the current state, destroys and forgets every state; the machine may be used
     // again afterwards.
     virtual void Destroy() = 0;
+
+    // A token that lives exactly as long as the machine. A state whose own work outlives the
+    // machine (a coroutine resuming after the machine's owner went away) tests it before it
+    // touches the machine.
+    std::weak_ptr<const void> LifeToken() const { return m_LifeToken; }
+
+private:
+    std::shared_ptr<const void> m_LifeToken = std::make_shared<int>(0);
 };
 
 }  // namespace Tarnwick::Core

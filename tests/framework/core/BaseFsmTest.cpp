@@ -542,3 +542,17 @@ TEST_F(BaseFsmTest, StateWithoutMachineCannotChangeState) {
     EXPECT_EQ(lonely.Machine(), nullptr);
     EXPECT_THROW(lonely.Go<B>(), NullReferenceError);
 }
+
+TEST(BaseFsmLifetime, StateOutlivingItsMachineGetsANullReferenceInsteadOfAFreedMachine) {
+    // A state whose own work resumes after the machine's owner dropped the machine.
+    struct Lingering : Tarnwick::Core::BaseFsmState {
+        void Move() { SetState<Lingering>(); }
+    };
+    std::shared_ptr<Tarnwick::Core::IFsmState> kept;
+    {
+        auto fsm = Tarnwick::Core::BaseFsm::Create(nullptr, "m", false);
+        fsm->SetState<Lingering>();
+        kept = fsm->CurState();
+    }
+    EXPECT_THROW(static_cast<Lingering&>(*kept).Move(), Tarnwick::Core::NullReferenceError);
+}

@@ -42,6 +42,7 @@ protected:
     void SetUp() override {
         Engine::Reset();
         GameCode::LauncherScene::Build();  // the driver with its dialog and progress bar
+        Patcher::I()->SetEnabled(false);   // ... but not running the flow or its handlers
         auto record = Tarnwick::Core::EntityEventHandler::From(
             [this](const std::shared_ptr<Tarnwick::Core::EventArgs>& args) { raised.push_back((*args)[0]); });
         Patcher::I()->Event().AddHandler(PatcherEventEnum::DownloadProgress, record);
@@ -98,6 +99,7 @@ TEST_F(DownloadState, ErrorReportLogsAndRaisesTheFileName) {
 
 TEST_F(DownloadState, DriverTakesOnlyASingleFloatAsProgress) {
     auto* patcher = Patcher::I();
+    patcher->SetEnabled(true);
     EXPECT_THROW(patcher->Event().TriggerEvent(PatcherEventEnum::DownloadProgress,
                                                Tarnwick::Core::MakeEventArgs(0.5)),  // a double
                  Tarnwick::Core::InvalidCastError);
