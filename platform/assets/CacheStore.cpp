@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "assets/FileNames.h"
 
@@ -71,6 +73,7 @@ std::string CacheStore::Open() {
 
     fs::path journal = m_Root / "Journal";
     if (auto text = ReadFile(journal, nullptr, 1ll << 32)) {
+        m_Entries.reserve(text->size() / 100);
         std::string_view rest(*text);
         while (!rest.empty()) {
             std::size_t end = rest.find('\n');
@@ -91,7 +94,7 @@ std::string CacheStore::Open() {
             auto a = std::from_chars(f[1].data(), f[1].data() + f[1].size(), e.Size);
             auto b = std::from_chars(f[2].data(), f[2].data() + f[2].size(), e.MTimeNs);
             if (a.ec != std::errc() || b.ec != std::errc() || !ParseSha256(f[3], e.Sha)) continue;
-            m_Entries[std::string(f[0])] = e;
+            m_Entries.insert_or_assign(std::string(f[0]), e);
         }
     }
     m_JournalFd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -135,9 +138,27 @@ void CacheStore::Verify(const PackageManifest& manifest) {
     int dir = ::open(FilesDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     std::unique_ptr<int, void (*)(int*)> closeDir(&dir, [](int* d) { ::close(*d); });
-    for (const ManifestFile& f : manifest.Files) {
-        struct stat st;
-        bool exists = ::fstatat(dir, f.Name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+
+    // One stat per file is most of the cost for a large manifest: spread it over threads.
+    const std::size_t n = manifest.Files.size();
+    std::vector<struct stat> stats(n);
+    std::vector<std::uint8_t> present(n, 0);
+    auto statRange = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            present[i] = ::fstatat(dir, manifest.Files[i].Name.c_str(), &stats[i], 0) == 0 &&
+                         S_ISREG(stats[i].st_mode);
+    };
+    std::size_t threads = std::clamp<std::size_t>(n / 8192, 1, 8);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(statRange, n * t / threads, n * (t + 1) / threads);
+    statRange(0, n / threads);
+    for (auto& th : pool) th.join();
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const ManifestFile& f = manifest.Files[i];
+        const struct stat& st = stats[i];
+        bool exists = present[i];
         auto it = m_Entries.find(f.Name);
         if (it != m_Entries.end()) {
             if (exists && st.st_size == it->second.Size && MTimeNs(st) == it->second.MTimeNs)

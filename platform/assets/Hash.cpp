@@ -56,11 +56,22 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t previous) {
 
 namespace {
 constexpr char kHex[] = "0123456789abcdef";
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Hex digit values by byte, -1 for anything else: manifests carry hundreds of thousands of
+// digests, and a table keeps reading them cheap.
+struct HexTable {
+    signed char v[256];
+    constexpr HexTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = -1;
+        for (int i = 0; i < 10; ++i) v['0' + i] = static_cast<signed char>(i);
+        for (int i = 0; i < 6; ++i) {
+            v['a' + i] = static_cast<signed char>(10 + i);
+            v['A' + i] = static_cast<signed char>(10 + i);
+        }
+    }
+};
+constexpr HexTable kHexTable;
+inline int HexValue(char c) {
+    return kHexTable.v[static_cast<unsigned char>(c)];
 }
 }  // namespace
 
@@ -70,12 +81,13 @@ std::string ToHex(const Sha256Digest& digest) {
 
 bool ParseSha256(std::string_view text, Sha256Digest& out) {
     if (text.size() != 64) return false;
+    int bad = 0;
     for (std::size_t i = 0; i < 32; ++i) {
         int hi = HexValue(text[2 * i]), lo = HexValue(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
+        bad |= hi | lo;
         out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }
-    return true;
+    return bad >= 0;
 }
 
 std::string HexOf(std::string_view bytes) {

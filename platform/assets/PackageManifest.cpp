@@ -83,6 +83,34 @@ std::string PackageManifest::ManifestFileName(const std::string& packageName,
     return packageName + "_" + version + ".manifest";
 }
 
+PackageManifest::PackageManifest(const PackageManifest& other)
+    : PackageName(other.PackageName),
+      Version(other.Version),
+      Files(other.Files),
+      m_Assets(other.m_Assets) {
+    Reindex();
+}
+
+PackageManifest& PackageManifest::operator=(const PackageManifest& other) {
+    if (this != &other) {
+        PackageName = other.PackageName;
+        Version = other.Version;
+        Files = other.Files;
+        m_Assets = other.m_Assets;
+        Reindex();
+    }
+    return *this;
+}
+
+void PackageManifest::Reindex() {
+    m_ByName.clear();
+    m_ByName.reserve(Files.size());
+    for (std::uint32_t i = 0; i < Files.size(); ++i) m_ByName.emplace(Files[i].Name, i);
+    m_ByLocation.clear();
+    m_ByLocation.reserve(m_Assets.size());
+    for (const auto& [location, index] : m_Assets) m_ByLocation.emplace(location, index);
+}
+
 std::uint32_t PackageManifest::AddFile(ManifestFile file) {
     if (!IsPlainFileName(file.Name))
         throw ManifestError("The manifest is refused: '" + file.Name +
@@ -96,8 +124,12 @@ std::uint32_t PackageManifest::AddFile(ManifestFile file) {
         return it->second;
     }
     auto index = static_cast<std::uint32_t>(Files.size());
-    m_ByName.emplace(file.Name, index);
+    bool moves = Files.size() == Files.capacity();
     Files.push_back(std::move(file));
+    if (moves)
+        Reindex();
+    else
+        m_ByName.emplace(Files.back().Name, index);
     return index;
 }
 
@@ -107,10 +139,15 @@ void PackageManifest::AddAsset(const std::string& location, std::uint32_t fileIn
                             "' is not usable.");
     if (fileIndex >= Files.size())
         throw ManifestError("The manifest is refused: the asset '" + location + "' names no file.");
-    if (!m_ByLocation.emplace(location, fileIndex).second)
+    if (m_ByLocation.count(location))
         throw ManifestError("The manifest is refused: the asset location '" + location +
                             "' is listed twice.");
+    bool moves = m_Assets.size() == m_Assets.capacity();
     m_Assets.emplace_back(location, fileIndex);
+    if (moves)
+        Reindex();
+    else
+        m_ByLocation.emplace(m_Assets.back().first, fileIndex);
 }
 
 const ManifestFile* PackageManifest::FindByLocation(const std::string& location) const {
@@ -197,9 +234,10 @@ PackageManifest PackageManifest::Parse(std::string_view bytes, const std::string
         if (!ParseNumber(f[2], file.Size) || !ParseSha256(f[3], file.Sha) ||
             !ParseCrc32(f[4], file.Crc))
             Reader::Fail("line " + std::to_string(r.Line()) + " is malformed");
-        if (!m.m_ByName.emplace(file.Name, static_cast<std::uint32_t>(m.Files.size())).second)
-            Reader::Fail("the file name '" + file.Name + "' is listed twice");
+        // Reserved above: the element does not move, so the index may view its name.
         m.Files.push_back(std::move(file));
+        if (!m.m_ByName.emplace(m.Files.back().Name, static_cast<std::uint32_t>(i)).second)
+            Reader::Fail("the file name '" + m.Files.back().Name + "' is listed twice");
     }
     std::size_t assetCount = 0;
     if (!ParseNumber(r.Next("assets", 2)[1], assetCount) || assetCount > signedPart.size() / 8)
@@ -211,10 +249,9 @@ PackageManifest PackageManifest::Parse(std::string_view bytes, const std::string
         std::uint32_t index = 0;
         if (!PlainLocation(a[1]) || !ParseNumber(a[2], index) || index >= m.Files.size())
             Reader::Fail("line " + std::to_string(r.Line()) + " is malformed");
-        std::string location(a[1]);
-        if (!m.m_ByLocation.emplace(location, index).second)
-            Reader::Fail("the asset location '" + location + "' is listed twice");
-        m.m_Assets.emplace_back(std::move(location), index);
+        m.m_Assets.emplace_back(std::string(a[1]), index);
+        if (!m.m_ByLocation.emplace(m.m_Assets.back().first, index).second)
+            Reader::Fail("the asset location '" + m.m_Assets.back().first + "' is listed twice");
     }
     if (!r.AtEnd()) Reader::Fail("it has lines after its assets");
     return m;

@@ -34,9 +34,15 @@ public:
     // The largest manifest accepted, in bytes.
     static constexpr std::int64_t MaxBytes = 256ll << 20;
 
+    PackageManifest() = default;
+    PackageManifest(const PackageManifest& other);
+    PackageManifest& operator=(const PackageManifest& other);
+    PackageManifest(PackageManifest&&) noexcept = default;
+    PackageManifest& operator=(PackageManifest&&) noexcept = default;
+
     std::string PackageName;
     std::string Version;
-    std::vector<ManifestFile> Files;
+    std::vector<ManifestFile> Files;  // append through AddFile only
 
     // Adds a file, or finds the one of that name; returns its index. Throws ManifestError
     // for a name that is not plain, or a second file of that name with other contents.
@@ -60,9 +66,12 @@ public:
     static std::string ManifestFileName(const std::string& packageName, const std::string& version);
 
 private:
+    // The indexes view the strings held in Files and m_Assets (rebuilt when those move).
+    void Reindex();
+
     std::vector<std::pair<std::string, std::uint32_t>> m_Assets;  // in insertion order
-    std::unordered_map<std::string, std::uint32_t> m_ByLocation;
-    std::unordered_map<std::string, std::uint32_t> m_ByName;
+    std::unordered_map<std::string_view, std::uint32_t> m_ByLocation;
+    std::unordered_map<std::string_view, std::uint32_t> m_ByName;
 };
 
 }  // namespace Platform::Assets
