@@ -1,5 +1,6 @@
 // Culture values, the per-thread current culture, casing and number texts.
 #include "core/Culture.h"
+#include "core/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -35,23 +36,6 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
     return len;
 }
 
-void EncodeUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 char32_t UpperOf(char32_t c, CasingRules casing) {
     if (c == U'i') return casing == CasingRules::Turkic ? U'\u0130' : U'I';
@@ -169,7 +153,7 @@ std::string Culture::ToUpper(std::string_view text) const {
         if (up == cp) {
             out.append(text.substr(i, len));
         } else {
-            EncodeUtf8(up, out);
+            AppendUtf8(out, up);
         }
         i += len;
     }

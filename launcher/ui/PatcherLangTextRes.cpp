@@ -1,5 +1,7 @@
 #include "ui/PatcherLangTextRes.h"
 
+#include "core/Utf8.h"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -13,23 +15,7 @@ namespace {
 
 using Platform::Engine::Log;
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+using Tarnwick::Core::AppendUtf8;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
