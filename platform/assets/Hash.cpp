@@ -138,7 +138,8 @@ std::optional<FileDigest> DigestFile(const std::filesystem::path& path, bool wit
     }
     FileDigest d;
     Sha256 sha;
-    std::vector<char> buf(1 << 16);
+    // One buffer per thread: a fresh one per file would cost more than hashing a small file.
+    thread_local std::vector<char> buf(1 << 18);
     for (;;) {
         std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
         if (n == 0) break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -75,7 +76,6 @@ struct Transfer {
     std::string url;
     FILE* file = nullptr;
     fs::path temp;
-    std::unique_ptr<Sha256> sha;
     std::int64_t received = 0;
     std::int64_t limit = 0;
     std::string body;
@@ -107,7 +107,6 @@ std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
             t->localError = "Cannot write '" + t->temp.string() + "': " + std::strerror(errno);
             return 0;
         }
-        t->sha->Update(data, len);
     } else {
         t->body.append(data, len);
     }
@@ -168,6 +167,27 @@ struct TransferWorker::State {
     // worker only
     std::list<std::unique_ptr<Transfer>> transfers;
     std::vector<std::shared_ptr<DownloadBatch>> batches;
+
+    // Checking: complete files go to the checker threads and come back verified or not.
+    struct Check {
+        std::shared_ptr<DownloadBatch> batch;
+        std::size_t item = 0;
+        std::string url;
+        fs::path temp;
+        std::int64_t received = 0;
+        std::string error;
+        bool retryable = true;
+    };
+    std::mutex checkMutex;
+    std::condition_variable checkWake;
+    std::deque<Check> toCheck;
+    std::deque<Check> checked;
+    bool checkStop = false;
+    std::vector<std::thread> checkers;
+
+    void CheckLoop();
+    void StopCheckers();
+    void TakeChecked();
 
     void Run(TransferWorker& owner);
     void StartFetch(const std::shared_ptr<FetchJob>& job);
@@ -258,7 +278,6 @@ void TransferWorker::State::StartItems(const std::shared_ptr<DownloadBatch>& b) 
             failed = true;
             break;
         }
-        t->sha = std::make_unique<Sha256>();
         bool fallback = b->m_Attempts[index] % 2 == 1 && !item.FallbackUrl.empty();
         t->url = fallback ? item.FallbackUrl : item.MainUrl;
         t->easy = curl_easy_init();
@@ -306,21 +325,17 @@ void TransferWorker::State::FinishItem(Transfer& t, std::string error) {
     if (error.empty() && t.received != file.Size)
         error = "received " + std::to_string(t.received) + " bytes, the manifest says " +
                 std::to_string(file.Size);
-    if (error.empty() && t.sha->Final() != file.Sha)
-        error = "the file's SHA-256 does not match the manifest";
-    if (error.empty()) {
-        fs::path dest = b->m_Cache->FilePath(file.Name);
-        if (std::rename(t.temp.c_str(), dest.c_str()) != 0) {
-            error = "Cannot write '" + dest.string() + "': " + std::strerror(errno);
-            retryable = false;
-        } else {
-            error = b->m_Cache->Record(file);
-            retryable = false;
-        }
-    }
     --b->m_InFlight;
     if (error.empty()) {
-        b->Update([](BatchProgress& p) { ++p.FilesDone; });
+        ++b->m_Checking;
+        if (checkers.empty()) {
+            // Two at most: more only contend for the cache folder's lock in the kernel.
+            unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
+            for (unsigned i = 0; i < n; ++i) checkers.emplace_back([this] { CheckLoop(); });
+        }
+        std::lock_guard lock(checkMutex);
+        toCheck.push_back({b, t.item, t.url, t.temp, t.received, {}, true});
+        checkWake.notify_one();
         return;
     }
     ::unlink(t.temp.c_str());
@@ -328,6 +343,72 @@ void TransferWorker::State::FinishItem(Transfer& t, std::string error) {
     b->Update([lost](BatchProgress& p) { p.BytesDone -= lost; });
     if (!t.url.empty() && retryable) error += " (" + t.url + ")";
     FailItem(b, t.item, error, retryable);
+}
+
+void TransferWorker::State::CheckLoop() {
+    for (;;) {
+        Check c;
+        {
+            std::unique_lock lock(checkMutex);
+            checkWake.wait(lock, [this] { return checkStop || !toCheck.empty(); });
+            if (checkStop) return;
+            c = std::move(toCheck.front());
+            toCheck.pop_front();
+        }
+        const ManifestFile& file = c.batch->m_Items[c.item].File;
+        auto d = DigestFile(c.temp, false);
+        if (!d || d->Size != file.Size || d->Sha != file.Sha) {
+            c.error = "the file's SHA-256 does not match the manifest";
+        } else {
+            fs::path dest = c.batch->m_Cache->FilePath(file.Name);
+            c.retryable = false;
+            if (std::rename(c.temp.c_str(), dest.c_str()) != 0)
+                c.error = "Cannot write '" + dest.string() + "': " + std::strerror(errno);
+            else
+                c.error = c.batch->m_Cache->Record(file);
+        }
+        if (!c.error.empty()) ::unlink(c.temp.c_str());
+        {
+            std::lock_guard lock(checkMutex);
+            checked.push_back(std::move(c));
+        }
+        curl_multi_wakeup(multi);
+    }
+}
+
+void TransferWorker::State::TakeChecked() {
+    std::deque<Check> done;
+    {
+        std::lock_guard lock(checkMutex);
+        done.swap(checked);
+    }
+    for (Check& c : done) {
+        auto& b = c.batch;
+        --b->m_Checking;
+        if (b->m_Aborted) continue;
+        if (c.error.empty()) {
+            b->Update([](BatchProgress& p) { ++p.FilesDone; });
+            continue;
+        }
+        std::int64_t lost = c.received;
+        b->Update([lost](BatchProgress& p) { p.BytesDone -= lost; });
+        if (c.retryable) c.error += " (" + c.url + ")";
+        FailItem(b, c.item, c.error, c.retryable);
+    }
+}
+
+void TransferWorker::State::StopCheckers() {
+    {
+        std::lock_guard lock(checkMutex);
+        checkStop = true;
+    }
+    checkWake.notify_all();
+    for (auto& th : checkers) th.join();
+    checkers.clear();
+    // Never checked: never used.
+    for (auto& c : toCheck) ::unlink(c.temp.c_str());
+    toCheck.clear();
+    checked.clear();
 }
 
 void TransferWorker::State::Finish(Transfer* t, CURLcode rc) {
@@ -362,7 +443,8 @@ void TransferWorker::State::CheckBatches() {
             continue;
         }
         StartItems(b);
-        if (b->m_InFlight == 0 && (b->m_Pending.empty() || b->Snapshot().Failed)) {
+        if (b->m_InFlight == 0 && b->m_Checking == 0 &&
+            (b->m_Pending.empty() || b->Snapshot().Failed)) {
             b->Update([](BatchProgress& p) { p.Finished = true; });
             it = batches.erase(it);
             continue;
@@ -393,6 +475,7 @@ void TransferWorker::State::AbortBatch(const std::shared_ptr<DownloadBatch>& b) 
     }
     b->m_Pending.clear();
     b->m_InFlight = 0;
+    b->m_Aborted = true;
     b->Update([](BatchProgress& p) {
         p.Finished = true;
         p.Cancelled = true;
@@ -440,10 +523,12 @@ void TransferWorker::State::Run(TransferWorker& owner) {
             CURLcode rc = msg->data.result;
             if (t) Finish(t, rc);
         }
+        TakeChecked();
         CheckBatches();
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     AbortAll();
+    StopCheckers();
     // Work handed over but never started.
     std::lock_guard lock(owner.m_Mutex);
     for (auto& f : newFetches) {

@@ -2,9 +2,9 @@
 // of every package (version texts and manifests into memory, package files to disk) and
 // hands results to the main thread with Engine::Post.
 //
-// Files stream to a temporary file while their SHA-256 is computed; a file is renamed into
-// the cache only when its size and hash match the manifest, and no file accepts more bytes
-// than the manifest says. HTTP error statuses never become files. A transfer slower than
+// Files stream to a temporary file; once complete, checker threads hash it and rename it
+// into the cache only when its size and SHA-256 match the manifest (so hashing never slows
+// the transfers down). No file accepts more bytes than the manifest says. HTTP error statuses never become files. A transfer slower than
 // the low-speed limit fails. A failed file is tried again, alternating the main and the
 // fallback address, up to the batch's retry count; failures to write locally are not
 // retried. After a file has failed for good no further file of its batch starts, and the
@@ -91,7 +91,9 @@ private:
     // worker only
     std::deque<std::size_t> m_Pending;
     std::vector<int> m_Attempts;
-    int m_InFlight = 0;
+    int m_InFlight = 0;   // transfers running
+    int m_Checking = 0;   // transferred, being verified
+    bool m_Aborted = false;
     bool m_FoldersReady = false;
     std::atomic<bool> m_CancelRequested{false};
 };
