@@ -329,8 +329,8 @@ void TransferWorker::State::FinishItem(Transfer& t, std::string error) {
     if (error.empty()) {
         ++b->m_Checking;
         if (checkers.empty()) {
-            // Two at most: more only contend for the cache folder's lock in the kernel.
-            unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 2u);
+            // A few: more only contend for the cache folder's lock in the kernel.
+            unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
             for (unsigned i = 0; i < n; ++i) checkers.emplace_back([this] { CheckLoop(); });
         }
         std::lock_guard lock(checkMutex);
