@@ -18,23 +18,6 @@ thread_local std::shared_ptr<const Culture> t_Current;
 // serves.
 thread_local const Culture* t_CurrentRaw __attribute__((tls_model("initial-exec"))) = nullptr;
 
-// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when it is not valid.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
-    auto b = static_cast<unsigned char>(text[i]);
-    std::size_t len = b < 0x80           ? 1
-                      : (b >> 5) == 0x6  ? 2
-                      : (b >> 4) == 0xE  ? 3
-                      : (b >> 3) == 0x1E ? 4
-                                         : 0;
-    if (len == 0 || i + len > text.size()) return 0;
-    cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c >> 6) != 0x2) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return len;
-}
 
 
 char32_t UpperOf(char32_t c, CasingRules casing) {

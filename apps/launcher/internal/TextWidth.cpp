@@ -2,30 +2,21 @@
 
 #include <cstdint>
 
+#include "core/Utf8.h"
+
 namespace Launcher::internal {
 namespace {
 
-// Decodes one character at `i`; returns its byte length and sets `cp`.
+// Decodes one character at `i`; returns its byte length and sets `cp`. A byte that starts
+// no valid sequence counts as one character of its own.
 std::size_t Decode(std::string_view s, std::size_t i, std::uint32_t& cp) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80           ? 1
-                    : (b >> 5) == 0x6  ? 2
-                    : (b >> 4) == 0xE  ? 3
-                    : (b >> 3) == 0x1E ? 4
-                                       : 0;
-    if (n == 0 || i + n > s.size()) {
-        cp = b;
+    char32_t c = 0;
+    std::size_t n = Tarnwick::Core::DecodeUtf8(s, i, c);
+    if (n == 0) {
+        cp = static_cast<unsigned char>(s[i]);
         return 1;
     }
-    cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c >> 6) != 0x2) {
-            cp = b;
-            return 1;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
+    cp = c;
     return n;
 }
 
