@@ -7,7 +7,9 @@
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
 #include "flow/Patcher.h"
+#include "input/EventSystem.h"
 #include "ui/Button.h"
+#include "ui/CustomInputModule.h"
 #include "ui/Image.h"
 #include "ui/PatcherConfirmView.h"
 #include "ui/Text.h"
@@ -30,6 +32,11 @@ Platform::UI::Text* Label(GameObject* parent, const std::string& name) {
 void LauncherScene::Register() { Platform::Engine::Engine::RegisterScene(kName, &Build); }
 
 void LauncherScene::Build() {
+    // The interface's event system with the launcher's input module.
+    GameObject* events = GameObject::Create("EventSystem");
+    events->AddComponent<Platform::Input::EventSystem>();
+    events->AddComponent<CustomInputModule>();
+
     GameObject* canvas = GameObject::Create("Canvas");
     Platform::UI::Text* versionText = Label(canvas, "VersionText");
     auto* progressBar = Child(canvas, "ProgressBar")->AddComponent<Platform::UI::Image>();

@@ -1,5 +1,6 @@
-// The launcher's scene: the driver object with its four references, the version label, the
-// progress bar and the confirm dialog's panel with its two buttons and three labels. The
+// The launcher's scene: the interface's event system with the input module, the driver object
+// with its four references, the version label, the progress bar and the confirm dialog's panel
+// with its two buttons and three labels. The
 // language texts are the resources "Lang/0", "Lang/1" and "Lang/2".
 #pragma once
 
