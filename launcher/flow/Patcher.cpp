@@ -12,6 +12,7 @@
 #include "flow/PatcherWaitChoiceState.h"
 #include "services/AnalyticsHelper.h"
 #include "services/GameConfig.h"
+#include "services/PatchHook.h"
 #include "tasks/Task.h"
 #include "tasks/Waits.h"
 #include "ui/ConfirmCtrlData.h"
@@ -44,6 +45,8 @@ Patcher::Patcher() : m_ConfirmCtrl(std::make_unique<PatcherConfirmCtrl>()) {}
 Patcher::~Patcher() = default;
 
 bool Patcher::ClaimInstance() {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-ClaimInstance0">())
+        return patch->Invoke<bool>(this);
     if (!Singleton<Patcher>::ClaimInstance()) return false;
     AnalyticsHelper::Init();
     m_LangIndex = LangHelper::GetLangIndex();
@@ -69,6 +72,8 @@ bool Patcher::ClaimInstance() {
 }
 
 void Patcher::OnEnabled() {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnEnabled0">())
+        return patch->Invoke<void>(this);
     m_Event.AddHandler(PatcherEventEnum::GetVersionFail,
                        EntityEventHandler::Bind<&Patcher::OnGetVersionFail>(this));
     m_Event.AddHandler(PatcherEventEnum::ForceUpdateApk,
@@ -88,6 +93,8 @@ void Patcher::OnEnabled() {
 }
 
 void Patcher::OnDisabled() {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnDisabled0">())
+        return patch->Invoke<void>(this);
     m_Event.RemoveHandler(PatcherEventEnum::GetVersionFail,
                           EntityEventHandler::Bind<&Patcher::OnGetVersionFail>(this));
     m_Event.RemoveHandler(PatcherEventEnum::ForceUpdateApk,
@@ -107,18 +114,24 @@ void Patcher::OnDisabled() {
 }
 
 void Patcher::OnFirstFrame() {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnFirstFrame0">())
+        return patch->Invoke<void>(this);
     // A refused second driver has no machine; its object goes at the end of this frame.
     if (!m_Fsm) return;
     m_Fsm->SetState<PatcherInitState>();
 }
 
 void Patcher::OnFrame() {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnFrame0">())
+        return patch->Invoke<void>(this);
     if (!m_Fsm) return;
     m_Fsm->Update();
     m_Event.UpdateAyncEvent();
 }
 
 std::string Patcher::GetUIText(int index) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-GetUIText0">())
+        return patch->Invoke<std::string>(this, index);
     const PatcherLangTextRes::Section* section = m_LangTextRes[PatcherTextResEnum::Patcher];
     if (!section) return "Patcher_" + std::to_string(index);
     return (*section)[index];
@@ -140,11 +153,15 @@ void Patcher::ShowConfirm(int content, std::optional<int> left, std::function<vo
     m_ConfirmCtrl->Show(MakeEventArgs(data));
 }
 
-void Patcher::OnGetVersionFail(const Args&) {
+void Patcher::OnGetVersionFail(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnGetVersionFail0">())
+        return patch->Invoke<void>(this, args);
     ShowConfirm(1, 2, QuitAction(), 3, [this] { m_Fsm->SetState<PatcherGetVersionState>(); });
 }
 
-void Patcher::OnForceUpdateApk(const Args&) {
+void Patcher::OnForceUpdateApk(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnForceUpdateApk0">())
+        return patch->Invoke<void>(this, args);
     ShowConfirm(4, std::nullopt, nullptr, 5, [this] {
         auto version = GameConfig::ServerVersion();
         if (version && version->ApkUrl && !version->ApkUrl->empty())
@@ -153,13 +170,21 @@ void Patcher::OnForceUpdateApk(const Args&) {
     });
 }
 
-void Patcher::OnResourceFail(const Args&) { ShowConfirm(6, 2, QuitAction(), std::nullopt, nullptr); }
+void Patcher::OnResourceFail(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnResourceFail0">())
+        return patch->Invoke<void>(this, args);
+    ShowConfirm(6, 2, QuitAction(), std::nullopt, nullptr);
+}
 
-void Patcher::OnUpdateManifestFail(const Args&) {
+void Patcher::OnUpdateManifestFail(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnUpdateManifestFail0">())
+        return patch->Invoke<void>(this, args);
     ShowConfirm(7, 2, QuitAction(), std::nullopt, nullptr);
 }
 
-void Patcher::OnDownloadFail(const Args&) {
+void Patcher::OnDownloadFail(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnDownloadFail0">())
+        return patch->Invoke<void>(this, args);
     ShowConfirm(8, 2, QuitAction(), 3, [this] { RetryDownload(); });
 }
 
@@ -178,18 +203,24 @@ void Patcher::RetryDownload() {
     Platform::Tasks::Forget(wait(m_Fsm));
 }
 
-void Patcher::OnBeginDownload(const Args&) {
+void Patcher::OnBeginDownload(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnBeginDownload0">())
+        return patch->Invoke<void>(this, args);
     if (m_ProgressBar) m_ProgressBar->SetFillAmount(0.0f);
 }
 
 void Patcher::OnDownloadProgress(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnDownloadProgress0">())
+        return patch->Invoke<void>(this, args);
     if (!args || args->empty()) throw Tarnwick::Core::IndexOutOfRangeError();
     const float* value = std::any_cast<float>(&(*args)[0]);
     if (!value) throw Tarnwick::Core::InvalidCastError();
     if (m_ProgressBar) m_ProgressBar->SetFillAmount(*value);
 }
 
-void Patcher::OnEndDownload(const Args&) {
+void Patcher::OnEndDownload(const Args& args) {
+    if (auto patch = PatchHook::Find<"GameCode-Patcher-OnEndDownload0">())
+        return patch->Invoke<void>(this, args);
     if (m_ProgressBar) m_ProgressBar->SetFillAmount(1.0f);
 }
 

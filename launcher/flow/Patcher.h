@@ -61,6 +61,10 @@ public:
     // The language index chosen at the wake (for tests).
     int LangIndex() const { return m_LangIndex; }
 
+    // The single-instance claim of the base class, bypassing the override's wake sequence
+    // (for replacements; carries no hook).
+    bool BaseClaimInstance() { return Singleton<Patcher>::ClaimInstance(); }
+
 protected:
     bool ClaimInstance() override;
     void OnEnabled() override;

@@ -7,13 +7,24 @@
 #include "flow/PatcherSimulateDownloadState.h"
 #include "flow/PatcherWaitChoiceState.h"
 #include "flow/internal/Raise.h"
+#include "services/PatchHook.h"
 #include "tasks/Waits.h"
 
 namespace GameCode {
 
-void PatcherDownloadState::Enter() { Platform::Tasks::Forget(Download()); }
+void PatcherDownloadState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherDownloadState-Enter0">())
+        return patch->Invoke<void>(this);
+    Download();
+}
 
-Platform::Tasks::Task<> PatcherDownloadState::Download() {
+void PatcherDownloadState::Download() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherDownloadState-Download0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(DownloadBody());
+}
+
+Platform::Tasks::Task<> PatcherDownloadState::DownloadBody() {
     auto self = shared_from_this();
     auto downloader = Platform::Assets::AssetsManager::CreateResourceDownloader(10, 3);
     if (downloader->TotalDownloadCount() == 0) {
@@ -21,7 +32,7 @@ Platform::Tasks::Task<> PatcherDownloadState::Download() {
         co_return;
     }
     internal::Raise(PatcherEventEnum::BeginDownload);
-    Platform::Tasks::Forget(StartLimitMaxProgress());
+    StartLimitMaxProgress();
     // The callbacks hold the state, so a report after the state was left still finds it.
     downloader->SetErrorCallback([self, this](const std::string& fileName, const std::string& error) {
         OnDownloadError(fileName, error);
@@ -45,7 +56,13 @@ Platform::Tasks::Task<> PatcherDownloadState::Download() {
     }
 }
 
-Platform::Tasks::Task<> PatcherDownloadState::StartLimitMaxProgress() {
+void PatcherDownloadState::StartLimitMaxProgress() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherDownloadState-StartLimitMaxProgress0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(StartLimitMaxProgressBody());
+}
+
+Platform::Tasks::Task<> PatcherDownloadState::StartLimitMaxProgressBody() {
     auto self = shared_from_this();
     m_MaxProgress = 0;
     for (int i = 0; i < 30; ++i) {
@@ -54,14 +71,20 @@ Platform::Tasks::Task<> PatcherDownloadState::StartLimitMaxProgress() {
     }
 }
 
-void PatcherDownloadState::OnDownloadProgress(int, int, std::int64_t totalDownloadBytes,
+void PatcherDownloadState::OnDownloadProgress(int totalDownloadCount, int currentDownloadCount,
+                                              std::int64_t totalDownloadBytes,
                                               std::int64_t currentDownloadBytes) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherDownloadState-OnDownloadProgress0">())
+        return patch->Invoke<void>(this, totalDownloadCount, currentDownloadCount,
+                                   totalDownloadBytes, currentDownloadBytes);
     float ratio = static_cast<float>(currentDownloadBytes) / static_cast<float>(totalDownloadBytes);
     float progress = m_MaxProgress < ratio ? m_MaxProgress : ratio;
     internal::Raise(PatcherEventEnum::DownloadProgress, Tarnwick::Core::MakeEventArgs(progress));
 }
 
 void PatcherDownloadState::OnDownloadError(const std::string& fileName, const std::string& error) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherDownloadState-OnDownloadError0">())
+        return patch->Invoke<void>(this, fileName, error);
     Platform::Engine::Log::Error("Download file [" + fileName + "] failed: " + error);
     internal::Raise(PatcherEventEnum::DownloadFail, Tarnwick::Core::MakeEventArgs(fileName));
 }

@@ -19,6 +19,8 @@ class PatcherDownloadState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherDownloadState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
     // The progress cap now (for tests and the bench).
     float MaxProgress() const { return m_MaxProgress; }
@@ -28,9 +30,12 @@ private:
 
     static constexpr std::int32_t MinDelayInMS = 30;  // no step waits this long
 
-    Platform::Tasks::Task<> Download();
-    // The ramp of the cap: 30 frames, each adding i / 30 (single precision).
-    Platform::Tasks::Task<> StartLimitMaxProgress();
+    // Starts the download body below; returns at its first pending wait.
+    void Download();
+    Platform::Tasks::Task<> DownloadBody();
+    // Starts the ramp of the cap: 30 frames, each adding i / 30 (single precision).
+    void StartLimitMaxProgress();
+    Platform::Tasks::Task<> StartLimitMaxProgressBody();
     void OnDownloadProgress(int totalDownloadCount, int currentDownloadCount,
                             std::int64_t totalDownloadBytes, std::int64_t currentDownloadBytes);
     void OnDownloadError(const std::string& fileName, const std::string& error);

@@ -15,6 +15,8 @@ public:
 
     PatcherFinishState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
     // Loads LocateScene("StartupScene") in single mode, activated at once, priority 100.
     void LoadScene();

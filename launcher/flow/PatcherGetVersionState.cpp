@@ -1,16 +1,27 @@
 #include "flow/PatcherGetVersionState.h"
 
-#include "flow/internal/Raise.h"
 #include "flow/PatcherVersionReadyState.h"
 #include "flow/PatcherWaitChoiceState.h"
+#include "flow/internal/Raise.h"
 #include "services/GameConfig.h"
+#include "services/PatchHook.h"
 #include "services/VersionHelper.h"
 
 namespace GameCode {
 
-void PatcherGetVersionState::Enter() { Platform::Tasks::Forget(GetVersion()); }
+void PatcherGetVersionState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherGetVersionState-Enter0">())
+        return patch->Invoke<void>(this);
+    GetVersion();
+}
 
-Platform::Tasks::Task<> PatcherGetVersionState::GetVersion() {
+void PatcherGetVersionState::GetVersion() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherGetVersionState-GetVersion0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(GetVersionBody());
+}
+
+Platform::Tasks::Task<> PatcherGetVersionState::GetVersionBody() {
     auto self = shared_from_this();  // the body outlives the state's stay in the machine
     std::optional<Version> version = co_await VersionHelper::GetVersion();
     if (!version) {

@@ -11,9 +11,13 @@ class PatcherGetVersionState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherGetVersionState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
 private:
-    Platform::Tasks::Task<> GetVersion();
+    // Starts the version check's body below; returns at its first pending wait.
+    void GetVersion();
+    Platform::Tasks::Task<> GetVersionBody();
 };
 
 }  // namespace GameCode

@@ -2,12 +2,19 @@
 
 #include "engine/Application.h"
 #include "flow/PatcherGetVersionState.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 
-void PatcherInitState::Enter() { InitAsync(); }
+void PatcherInitState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherInitState-Enter0">())
+        return patch->Invoke<void>(this);
+    InitAsync();
+}
 
 void PatcherInitState::InitAsync() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherInitState-InitAsync0">())
+        return patch->Invoke<void>(this);
     Platform::Engine::Application::SetRunInBackground(true);
     Platform::Engine::Application::SetTargetFrameRate(60);
     SetState<PatcherGetVersionState>();

@@ -10,6 +10,8 @@ class PatcherInitState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherInitState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
 private:
     // Runs in the background, 60 frames per second, then SetState<PatcherGetVersionState>().

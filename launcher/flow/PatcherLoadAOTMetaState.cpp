@@ -10,6 +10,7 @@
 #include "flow/internal/Raise.h"
 #include "interp/AotLibraries.h"
 #include "interp/MetadataRegistry.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -22,11 +23,21 @@ std::vector<std::string> AotNames() {
 
 PatcherLoadAOTMetaState::PatcherLoadAOTMetaState() : AOTMetas(AotNames()) {}
 
-void PatcherLoadAOTMetaState::Enter() { LoadAOTMeta(); }
+void PatcherLoadAOTMetaState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadAOTMetaState-Enter0">())
+        return patch->Invoke<void>(this);
+    LoadAOTMeta();
+}
 
-void PatcherLoadAOTMetaState::LoadAOTMeta() { Platform::Tasks::Forget(LoadAOTMetaBody()); }
+void PatcherLoadAOTMetaState::LoadAOTMeta() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadAOTMetaState-LoadAOTMeta0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(LoadAOTMetaBody());
+}
 
 std::string PatcherLoadAOTMetaState::LocateAotMeta(const std::string& assetName) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadAOTMetaState-LocateAotMeta0">())
+        return patch->Invoke<std::string>(this, assetName);
     return "Assets/HotFix/AOTMeta/" + PlatformHelper::GetPlatformString() + "/" + assetName +
            ".bytes";
 }

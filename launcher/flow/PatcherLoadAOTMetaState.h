@@ -18,6 +18,8 @@ public:
 
     PatcherLoadAOTMetaState();
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
     // "Assets/HotFix/AOTMeta/" + platform + "/" + assetName + ".bytes".
     std::string LocateAotMeta(const std::string& assetName);

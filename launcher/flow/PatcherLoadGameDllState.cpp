@@ -7,14 +7,25 @@
 #include "flow/PlatformHelper.h"
 #include "flow/internal/Raise.h"
 #include "interp/AssemblyLoader.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 
-void PatcherLoadGameDllState::Enter() { LoadGameDll(); }
+void PatcherLoadGameDllState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadGameDllState-Enter0">())
+        return patch->Invoke<void>(this);
+    LoadGameDll();
+}
 
-void PatcherLoadGameDllState::LoadGameDll() { Platform::Tasks::Forget(LoadGameDllBody()); }
+void PatcherLoadGameDllState::LoadGameDll() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadGameDllState-LoadGameDll0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(LoadGameDllBody());
+}
 
 std::string PatcherLoadGameDllState::LocateDll(const std::string& assetName) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadGameDllState-LocateDll0">())
+        return patch->Invoke<std::string>(this, assetName);
     return "Assets/HotFix/Code/" + PlatformHelper::GetPlatformString() + "/" + assetName + ".bytes";
 }
 

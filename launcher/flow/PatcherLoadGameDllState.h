@@ -12,6 +12,8 @@ class PatcherLoadGameDllState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherLoadGameDllState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
     void LoadGameDll();
     // "Assets/HotFix/Code/" + platform + "/" + assetName + ".bytes".

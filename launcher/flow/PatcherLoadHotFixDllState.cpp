@@ -12,14 +12,26 @@
 #include "flow/PlatformHelper.h"
 #include "flow/internal/Raise.h"
 #include "services/GameConfig.h"
+#include "services/PatchGlue.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 
-void PatcherLoadHotFixDllState::Enter() { LoadHotFixDll(); }
+void PatcherLoadHotFixDllState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadHotFixDllState-Enter0">())
+        return patch->Invoke<void>(this);
+    LoadHotFixDll();
+}
 
-void PatcherLoadHotFixDllState::LoadHotFixDll() { Platform::Tasks::Forget(LoadHotFixDllBody()); }
+void PatcherLoadHotFixDllState::LoadHotFixDll() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadHotFixDllState-LoadHotFixDll0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(LoadHotFixDllBody());
+}
 
 std::string PatcherLoadHotFixDllState::LocateDll(const std::string& assetName) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLoadHotFixDllState-LocateDll0">())
+        return patch->Invoke<std::string>(this, assetName);
     return "Assets/HotFix/Code/" + PlatformHelper::GetPlatformString() + "/" + assetName + ".bytes";
 }
 
@@ -42,6 +54,8 @@ Platform::Tasks::Task<> PatcherLoadHotFixDllState::LoadHotFixDllBody() {
         std::string error;
         bool failed = false;
         try {
+            // The build's operation keys and base-call proxies, which the patch relies on.
+            PatchGlue::Install();
             Platform::CodePatch::PatchLoader::Load(stream, true, "HotFix");
             GameConfig::SetIsCodeHotfixed(true);
         } catch (const std::exception& e) {

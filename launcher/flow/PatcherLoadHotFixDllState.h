@@ -13,6 +13,8 @@ class PatcherLoadHotFixDllState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherLoadHotFixDllState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
     // Starts the body below; returns at its first pending wait.
     void LoadHotFixDll();

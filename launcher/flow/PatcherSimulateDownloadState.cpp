@@ -2,13 +2,24 @@
 
 #include "flow/PatcherFinishState.h"
 #include "flow/internal/Raise.h"
+#include "services/PatchHook.h"
 #include "tasks/Waits.h"
 
 namespace GameCode {
 
-void PatcherSimulateDownloadState::Enter() { Platform::Tasks::Forget(Download()); }
+void PatcherSimulateDownloadState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherSimulateDownloadState-Enter0">())
+        return patch->Invoke<void>(this);
+    Download();
+}
 
-Platform::Tasks::Task<> PatcherSimulateDownloadState::Download() {
+void PatcherSimulateDownloadState::Download() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherSimulateDownloadState-Download0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(DownloadBody());
+}
+
+Platform::Tasks::Task<> PatcherSimulateDownloadState::DownloadBody() {
     auto self = shared_from_this();
     for (int i = 0; i < 30; ++i) {
         co_await Platform::Tasks::NextFrame();

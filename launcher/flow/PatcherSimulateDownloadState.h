@@ -11,9 +11,13 @@ class PatcherSimulateDownloadState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherSimulateDownloadState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
 private:
-    Platform::Tasks::Task<> Download();
+    // Starts the body below; returns at its first pending wait.
+    void Download();
+    Platform::Tasks::Task<> DownloadBody();
 };
 
 }  // namespace GameCode

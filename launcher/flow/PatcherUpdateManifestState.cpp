@@ -1,15 +1,26 @@
 #include "flow/PatcherUpdateManifestState.h"
 
-#include "flow/internal/Raise.h"
 #include "flow/PatcherLoadHotFixDllState.h"
 #include "flow/PatcherWaitChoiceState.h"
+#include "flow/internal/Raise.h"
 #include "services/AssetPackageHelper.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 
-void PatcherUpdateManifestState::Enter() { Platform::Tasks::Forget(UpdateManifest()); }
+void PatcherUpdateManifestState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherUpdateManifestState-Enter0">())
+        return patch->Invoke<void>(this);
+    UpdateManifest();
+}
 
-Platform::Tasks::Task<> PatcherUpdateManifestState::UpdateManifest() {
+void PatcherUpdateManifestState::UpdateManifest() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherUpdateManifestState-UpdateManifest0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(UpdateManifestBody());
+}
+
+Platform::Tasks::Task<> PatcherUpdateManifestState::UpdateManifestBody() {
     auto self = shared_from_this();
     bool updated = co_await AssetPackageHelper::UpdateManifest();
     if (updated) {

@@ -10,9 +10,13 @@ class PatcherUpdateManifestState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherUpdateManifestState() = default;
     void Enter() override;
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 
 private:
-    Platform::Tasks::Task<> UpdateManifest();
+    // Starts the body below; returns at its first pending wait.
+    void UpdateManifest();
+    Platform::Tasks::Task<> UpdateManifestBody();
 };
 
 }  // namespace GameCode

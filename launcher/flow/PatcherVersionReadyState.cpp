@@ -2,12 +2,23 @@
 
 #include "flow/PatcherUpdateManifestState.h"
 #include "services/AssetPackageHelper.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 
-void PatcherVersionReadyState::Enter() { Platform::Tasks::Forget(InitAsync()); }
+void PatcherVersionReadyState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherVersionReadyState-Enter0">())
+        return patch->Invoke<void>(this);
+    InitAsync();
+}
 
-Platform::Tasks::Task<> PatcherVersionReadyState::InitAsync() {
+void PatcherVersionReadyState::InitAsync() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherVersionReadyState-InitAsync0">())
+        return patch->Invoke<void>(this);
+    Platform::Tasks::Forget(InitAsyncBody());
+}
+
+Platform::Tasks::Task<> PatcherVersionReadyState::InitAsyncBody() {
     auto self = shared_from_this();
     co_await AssetPackageHelper::InitAsync();
     SetState<PatcherUpdateManifestState>();

@@ -9,7 +9,10 @@ class PatcherWaitChoiceState : public Tarnwick::Core::BaseFsmState {
 public:
     PatcherWaitChoiceState() = default;
     // Does nothing: only a dialog button moves the machine on from here.
-    void Enter() override {}
+    void Enter() override;
+
+    // The base class's Enter, bypassing the override (for replacements; carries no hook).
+    void BaseEnter() { BaseFsmState::Enter(); }
 };
 
 }  // namespace GameCode

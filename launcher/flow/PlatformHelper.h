@@ -7,8 +7,10 @@ namespace GameCode {
 
 class PlatformHelper {
 public:
+    PlatformHelper() = delete;
+
     // Always "Android": the package is built for that folder, whatever runs the launcher.
-    static std::string GetPlatformString() { return "Android"; }
+    static std::string GetPlatformString();
 };
 
 }  // namespace GameCode

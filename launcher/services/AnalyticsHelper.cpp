@@ -4,6 +4,7 @@
 #include "analytics/AnalyticsEvents.h"
 #include "analytics/CrashReports.h"
 #include "engine/Log.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 
@@ -12,6 +13,8 @@ using namespace Platform::Analytics;
 std::atomic<bool> AnalyticsHelper::IsAnalyticsReady{false};
 
 void AnalyticsHelper::Init() {
+    if (auto patch = PatchHook::Find<"GameCode-AnalyticsHelper-Init0">())
+        return patch->InvokeStatic<void>();
     AnalyticsApp::CheckAndFixDependenciesAsync().ContinueWith([](const DependencyCheck& check) {
         // Runs on a worker thread. A faulted check throws here, and the continuation ends
         // unobserved.
@@ -30,11 +33,15 @@ void AnalyticsHelper::Init() {
 }
 
 void AnalyticsHelper::SetUserId(const std::string& userId) {
+    if (auto patch = PatchHook::Find<"GameCode-AnalyticsHelper-SetUserId0">())
+        return patch->InvokeStatic<void>(userId);
     if (!IsAnalyticsReady.load(std::memory_order_acquire)) return;
     CrashReports::SetUserId(userId);
 }
 
 void AnalyticsHelper::LogEvent(const std::string& eventName) {
+    if (auto patch = PatchHook::Find<"GameCode-AnalyticsHelper-LogEvent0">())
+        return patch->InvokeStatic<void>(eventName);
     if (!IsAnalyticsReady.load(std::memory_order_acquire)) return;
     AnalyticsEvents::LogEvent(eventName);
 }

@@ -8,6 +8,7 @@
 #include "engine/Resources.h"
 #include "services/BuildinFileHelper.h"
 #include "services/GameConfig.h"
+#include "services/PatchHook.h"
 #include "services/RemoteServices.h"
 
 namespace GameCode {
@@ -27,6 +28,8 @@ public:
 
     bool Query(const std::string& packageName, const std::string& fileName,
                const std::string& fileCRC) override {
+        if (auto patch = PatchHook::Find<"GameCode-AssetPackageHelper-GameQueryServices-Query0">())
+            return patch->Invoke<bool>(this, packageName, fileName, fileCRC);
         return BuildinFileHelper::FileExists(packageName, fileName, fileCRC);
     }
 };
@@ -36,6 +39,12 @@ bool AssetPackageHelper::s_IsInited = false;
 std::shared_ptr<AssetPackage> AssetPackageHelper::s_DefaultPackage;
 
 Task<std::shared_ptr<AssetPackage>> AssetPackageHelper::InitAsync() {
+    if (auto patch = PatchHook::Find<"GameCode-AssetPackageHelper-InitAsync0">())
+        return patch->InvokeStatic<Task<std::shared_ptr<AssetPackage>>>();
+    return InitAsyncBody();
+}
+
+Task<std::shared_ptr<AssetPackage>> AssetPackageHelper::InitAsyncBody() {
     if (s_IsInited) co_return s_DefaultPackage;
     s_IsInited = true;
     // The application's packed files are read through the resource folder: resolving it
@@ -58,6 +67,13 @@ Task<std::shared_ptr<AssetPackage>> AssetPackageHelper::InitAsync() {
 }
 
 Task<> AssetPackageHelper::InitializeOfflinePackage(std::shared_ptr<AssetPackage> assetPackage) {
+    if (auto patch = PatchHook::Find<"GameCode-AssetPackageHelper-InitializeOfflinePackage0">())
+        return patch->InvokeStatic<Task<>>(assetPackage);
+    return InitializeOfflinePackageBody(std::move(assetPackage));
+}
+
+Task<> AssetPackageHelper::InitializeOfflinePackageBody(
+    std::shared_ptr<AssetPackage> assetPackage) {
     if (!assetPackage) throw Tarnwick::Core::NullReferenceError();
     Platform::Assets::OfflinePlayModeParameters parameters;
     auto op = assetPackage->InitializeAsync(parameters);
@@ -65,6 +81,12 @@ Task<> AssetPackageHelper::InitializeOfflinePackage(std::shared_ptr<AssetPackage
 }
 
 Task<> AssetPackageHelper::InitializeOnlinePackage(std::shared_ptr<AssetPackage> assetPackage) {
+    if (auto patch = PatchHook::Find<"GameCode-AssetPackageHelper-InitializeOnlinePackage0">())
+        return patch->InvokeStatic<Task<>>(assetPackage);
+    return InitializeOnlinePackageBody(std::move(assetPackage));
+}
+
+Task<> AssetPackageHelper::InitializeOnlinePackageBody(std::shared_ptr<AssetPackage> assetPackage) {
     if (!assetPackage) throw Tarnwick::Core::NullReferenceError();
     Platform::Assets::HostPlayModeParameters parameters;
     parameters.BuildinQueryServices = std::make_shared<GameQueryServices>();
@@ -77,6 +99,12 @@ Task<> AssetPackageHelper::InitializeOnlinePackage(std::shared_ptr<AssetPackage>
 }
 
 Task<bool> AssetPackageHelper::UpdateManifest() {
+    if (auto patch = PatchHook::Find<"GameCode-AssetPackageHelper-UpdateManifest0">())
+        return patch->InvokeStatic<Task<bool>>();
+    return UpdateManifestBody();
+}
+
+Task<bool> AssetPackageHelper::UpdateManifestBody() {
     auto package = s_DefaultPackage;
     if (!package) throw Tarnwick::Core::NullReferenceError();
     auto version = package->RequestPackageVersionAsync(true, 60);

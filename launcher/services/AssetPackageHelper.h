@@ -51,6 +51,14 @@ private:
     class RemoteServices;
     class GameQueryServices;
 
+    // The bodies that the operations above start.
+    static Platform::Tasks::Task<std::shared_ptr<Platform::Assets::AssetPackage>> InitAsyncBody();
+    static Platform::Tasks::Task<bool> UpdateManifestBody();
+    static Platform::Tasks::Task<> InitializeOfflinePackageBody(
+        std::shared_ptr<Platform::Assets::AssetPackage> assetPackage);
+    static Platform::Tasks::Task<> InitializeOnlinePackageBody(
+        std::shared_ptr<Platform::Assets::AssetPackage> assetPackage);
+
     static bool s_IsInited;
     static std::shared_ptr<Platform::Assets::AssetPackage> s_DefaultPackage;
 };

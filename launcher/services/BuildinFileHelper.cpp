@@ -4,6 +4,7 @@
 #include "engine/Json.h"
 #include "engine/Resources.h"
 #include "services/GameQueryServices.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 
@@ -26,6 +27,8 @@ std::optional<BuildinFileManifest> BuildinFileManifest::Load(const std::string& 
 }
 
 void BuildinFileHelper::Init() {
+    if (auto patch = PatchHook::Find<"GameCode-BuildinFileHelper-Init0">())
+        return patch->InvokeStatic<void>();
     if (_isInit) return;
     _isInit = true;
     auto manifest = BuildinFileManifest::Load("BuildinFileManifest");
@@ -42,6 +45,8 @@ void BuildinFileHelper::Init() {
 
 bool BuildinFileHelper::FileExists(const std::string& packageName, const std::string& fileName,
                                    const std::string& fileCRC32) {
+    if (auto patch = PatchHook::Find<"GameCode-BuildinFileHelper-FileExists0">())
+        return patch->InvokeStatic<bool>(packageName, fileName, fileCRC32);
     if (!_isInit) Init();
     auto& packages = Packages();
     auto package = packages.find(packageName);

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "engine/Json.h"
 #include "engine/Resources.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -167,19 +168,27 @@ void GameConfig::SetPlayerSettingBundleVersion(std::string value) {
 }
 
 void GameConfig::LoadConfig() {
+    if (auto patch = PatchHook::Find<"GameCode-GameConfig-LoadConfig0">())
+        return patch->InvokeStatic<void>();
     ReadResources(Touch());
 }
 
 bool GameConfig::IsGooglePlayTarget() {
+    if (auto patch = PatchHook::Find<"GameCode-GameConfig-get_IsGooglePlayTarget0">())
+        return patch->InvokeStatic<bool>();
     return Touch().gameBuildTarget == BuildTarget::GOOGLE_ANDROID;
 }
 
 bool GameConfig::IsEnableAds() {
+    if (auto patch = PatchHook::Find<"GameCode-GameConfig-get_IsEnableAds0">())
+        return patch->InvokeStatic<bool>();
     BuildTarget t = Touch().gameBuildTarget;
     return t == BuildTarget::GOOGLE_ANDROID || t == BuildTarget::APPLE_IOS;
 }
 
 std::string GameConfig::DisplayVersionNumber() {
+    if (auto patch = PatchHook::Find<"GameCode-GameConfig-get_DisplayVersionNumber0">())
+        return patch->InvokeStatic<std::string>();
     const Values& v = Touch();
     std::string bundle = std::to_string(v.bundleVersion);
     // The major number is the first digit, the minor number the digits after it.

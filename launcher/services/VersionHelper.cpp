@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "net/HttpClient.h"
 #include "services/GameConfig.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -49,6 +50,8 @@ std::string DecodeUtf8(const std::string& bytes) {
 }  // namespace
 
 Platform::Tasks::Task<std::optional<Version>> VersionHelper::GetVersion() {
+    if (auto patch = PatchHook::Find<"GameCode-VersionHelper-GetVersion0">())
+        return patch->InvokeStatic<Platform::Tasks::Task<std::optional<Version>>>();
     return GetVersionBody();
 }
 
@@ -81,6 +84,8 @@ Platform::Tasks::Task<std::optional<Version>> VersionHelper::GetVersionBody() {
 }
 
 bool VersionHelper::IsNeedUpdateApk() {
+    if (auto patch = PatchHook::Find<"GameCode-VersionHelper-IsNeedUpdateApk0">())
+        return patch->InvokeStatic<bool>();
     std::optional<Version> server = GameConfig::ServerVersion();
     if (!server)
         throw Tarnwick::Core::NullReferenceError(
@@ -89,11 +94,15 @@ bool VersionHelper::IsNeedUpdateApk() {
 }
 
 std::string VersionHelper::GetRequestText() {
+    if (auto patch = PatchHook::Find<"GameCode-VersionHelper-GetRequestText0">())
+        return patch->InvokeStatic<std::string>();
     return fmt::format("b={0}&v={1}", ToString(GameConfig::GameBuildTarget()),
                        GameConfig::BundleVersion());
 }
 
 std::string VersionHelper::Sign(std::string_view text) {
+    if (auto patch = PatchHook::Find<"GameCode-VersionHelper-Sign0">())
+        return patch->InvokeStatic<std::string>(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1)
@@ -104,6 +113,11 @@ std::string VersionHelper::Sign(std::string_view text) {
 }
 
 void VersionHelper::Scramble(std::string& bytes) {
+    // The bytes are changed in place: a replacement gets them and returns their new content.
+    if (auto patch = PatchHook::Find<"GameCode-VersionHelper-Scramble0">()) {
+        bytes = patch->InvokeStatic<std::string>(bytes);
+        return;
+    }
     const std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n; ++i)
         bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^

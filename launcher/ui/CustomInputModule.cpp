@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "input/EventDelivery.h"
 #include "input/EventSystem.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -44,52 +45,91 @@ CustomInputModule::CustomInputModule()
 
 // ---- settings ----
 
+CustomInputModule::InputMode CustomInputModule::inputMode() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_inputMode0">())
+        return patch->Invoke<InputMode>(this);
+    return InputMode::Mouse;
+}
 bool CustomInputModule::forceModuleActive() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_forceModuleActive0">())
+        return patch->Invoke<bool>(this);
     return m_ForceModuleActive;
 }
 void CustomInputModule::SetForceModuleActive(bool on) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-set_forceModuleActive0">())
+        return patch->Invoke<void>(this, on);
     m_ForceModuleActive = on;
 }
 bool CustomInputModule::allowActivationOnMobileDevice() const {
+    if (auto patch =
+            PatchHook::Find<"GameCode-CustomInputModule-get_allowActivationOnMobileDevice0">())
+        return patch->Invoke<bool>(this);
     return m_ForceModuleActive;
 }
 void CustomInputModule::SetAllowActivationOnMobileDevice(bool on) {
+    if (auto patch =
+            PatchHook::Find<"GameCode-CustomInputModule-set_allowActivationOnMobileDevice0">())
+        return patch->Invoke<void>(this, on);
     m_ForceModuleActive = on;
 }
 float CustomInputModule::inputActionsPerSecond() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_inputActionsPerSecond0">())
+        return patch->Invoke<float>(this);
     return m_InputActionsPerSecond;
 }
 void CustomInputModule::SetInputActionsPerSecond(float rate) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-set_inputActionsPerSecond0">())
+        return patch->Invoke<void>(this, rate);
     m_InputActionsPerSecond = rate;
 }
 float CustomInputModule::repeatDelay() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_repeatDelay0">())
+        return patch->Invoke<float>(this);
     return m_RepeatDelay;
 }
 void CustomInputModule::SetRepeatDelay(float seconds) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-set_repeatDelay0">())
+        return patch->Invoke<void>(this, seconds);
     m_RepeatDelay = seconds;
 }
-const std::string& CustomInputModule::horizontalAxis() const {
+std::string CustomInputModule::horizontalAxis() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_horizontalAxis0">())
+        return patch->Invoke<std::string>(this);
     return m_HorizontalAxis;
 }
 void CustomInputModule::SetHorizontalAxis(const std::string& name) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-set_horizontalAxis0">())
+        return patch->Invoke<void>(this, name);
     m_HorizontalAxis = name;
 }
-const std::string& CustomInputModule::verticalAxis() const {
+std::string CustomInputModule::verticalAxis() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_verticalAxis0">())
+        return patch->Invoke<std::string>(this);
     return m_VerticalAxis;
 }
 void CustomInputModule::SetVerticalAxis(const std::string& name) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-set_verticalAxis0">())
+        return patch->Invoke<void>(this, name);
     m_VerticalAxis = name;
 }
-const std::string& CustomInputModule::submitButton() const {
+std::string CustomInputModule::submitButton() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_submitButton0">())
+        return patch->Invoke<std::string>(this);
     return m_SubmitButton;
 }
 void CustomInputModule::SetSubmitButton(const std::string& name) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-set_submitButton0">())
+        return patch->Invoke<void>(this, name);
     m_SubmitButton = name;
 }
-const std::string& CustomInputModule::cancelButton() const {
+std::string CustomInputModule::cancelButton() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-get_cancelButton0">())
+        return patch->Invoke<std::string>(this);
     return m_CancelButton;
 }
 void CustomInputModule::SetCancelButton(const std::string& name) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-set_cancelButton0">())
+        return patch->Invoke<void>(this, name);
     m_CancelButton = name;
 }
 
@@ -101,6 +141,8 @@ bool CustomInputModule::IgnoringInput() const {
 }
 
 void CustomInputModule::UpdateModule() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-UpdateModule0">())
+        return patch->Invoke<void>(this);
     if (IgnoringInput()) {
         // Focus lost: a drag in progress must not stay stuck to the pointer.
         if (m_InputPointerEvent && m_InputPointerEvent->pointerDrag.get() &&
@@ -116,6 +158,8 @@ void CustomInputModule::UpdateModule() {
 }
 
 bool CustomInputModule::ShouldActivateModule() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ShouldActivateModule0">())
+        return patch->Invoke<bool>(this);
     if (!PointerInputModule::ShouldActivateModule()) return false;
     // Every test is made, none short-circuits another.
     bool shouldActivate = m_ForceModuleActive;
@@ -130,6 +174,8 @@ bool CustomInputModule::ShouldActivateModule() {
 }
 
 void CustomInputModule::ActivateModule() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ActivateModule0">())
+        return patch->Invoke<void>(this);
     if (IgnoringInput()) return;
     PointerInputModule::ActivateModule();
     m_MousePosition = input().mousePosition();
@@ -141,10 +187,14 @@ void CustomInputModule::ActivateModule() {
 }
 
 void CustomInputModule::DeactivateModule() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-DeactivateModule0">())
+        return patch->Invoke<void>(this);
     PointerInputModule::DeactivateModule();
 }
 
 void CustomInputModule::Process() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-Process0">())
+        return patch->Invoke<void>(this);
     if (IgnoringInput()) return;
     bool usedEvent = SendUpdateEventToSelectedObject();
     // Touch takes precedence over the mouse within a frame.
@@ -169,6 +219,8 @@ void CustomInputModule::RaiseOnClick() {
 }
 
 bool CustomInputModule::ProcessTouchEvents() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ProcessTouchEvents0">())
+        return patch->Invoke<bool>(this);
     for (int i = 0; i < input().touchCount(); ++i) {
         In::Touch touch = input().GetTouch(i);
         if (touch.type == TouchType::Indirect) continue;
@@ -256,6 +308,8 @@ void CustomInputModule::HandleRelease(PointerEventData& pointerEvent, GameObject
 
 void CustomInputModule::ProcessTouchPress(PointerEventData& pointerEvent, bool pressed,
                                           bool released) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ProcessTouchPress0">())
+        return patch->Invoke<void>(this, pointerEvent, pressed, released);
     GameObject* currentOverGo = pointerEvent.pointerCurrentRaycast.gameObject;
     if (pressed) {
         HandlePress(pointerEvent, currentOverGo, true);
@@ -271,10 +325,14 @@ void CustomInputModule::ProcessTouchPress(PointerEventData& pointerEvent, bool p
 }
 
 void CustomInputModule::ProcessMouseEvent() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ProcessMouseEvent0">())
+        return patch->Invoke<void>(this);
     ProcessMouseEvent(0);
 }
 
 void CustomInputModule::ProcessMouseEvent(int id) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ProcessMouseEvent1">())
+        return patch->Invoke<void>(this, id);
     // Copies keep the records alive whatever the handlers do to the module's
     // table.
     MouseState mouseData = GetMousePointerEventData(id);
@@ -299,6 +357,8 @@ void CustomInputModule::ProcessMouseEvent(int id) {
 }
 
 void CustomInputModule::ProcessMousePress(const MouseButtonEventData& data) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ProcessMousePress0">())
+        return patch->Invoke<void>(this, data);
     if (!data.buttonData) return;
     PointerEventData& pointerEvent = *data.buttonData;
     GameObject* currentOverGo = pointerEvent.pointerCurrentRaycast.gameObject;
@@ -311,6 +371,8 @@ void CustomInputModule::ProcessMousePress(const MouseButtonEventData& data) {
 }
 
 void CustomInputModule::ReleaseMouse(PointerEventData& pointerEvent, GameObject* currentOverGo) {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ReleaseMouse0">())
+        return patch->Invoke<void>(this, pointerEvent, currentOverGo);
     HandleRelease(pointerEvent, currentOverGo);
     // The pointer may have left the hovered object while the press held it.
     if (currentOverGo != pointerEvent.pointerEnter.get()) {
@@ -323,6 +385,9 @@ void CustomInputModule::ReleaseMouse(PointerEventData& pointerEvent, GameObject*
 // ---- selection and navigation ----
 
 bool CustomInputModule::SendUpdateEventToSelectedObject() {
+    if (auto patch =
+            PatchHook::Find<"GameCode-CustomInputModule-SendUpdateEventToSelectedObject0">())
+        return patch->Invoke<bool>(this);
     EventSystem* es = eventSystem();
     GameObject* selected = es ? es->currentSelectedGameObject() : nullptr;
     if (!selected) return false;
@@ -332,6 +397,8 @@ bool CustomInputModule::SendUpdateEventToSelectedObject() {
 }
 
 Platform::Input::Vector2 CustomInputModule::GetRawMoveVector() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-GetRawMoveVector0">())
+        return patch->Invoke<Vector2>(this);
     Vector2 move{input().GetAxisRaw(m_HorizontalAxis), input().GetAxisRaw(m_VerticalAxis)};
     // A fresh key press moves a whole step, however little the axis has moved
     // yet.
@@ -347,6 +414,8 @@ Platform::Input::Vector2 CustomInputModule::GetRawMoveVector() {
 }
 
 bool CustomInputModule::SendMoveEventToSelectedObject() {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-SendMoveEventToSelectedObject0">())
+        return patch->Invoke<bool>(this);
     float time = input().unscaledTime();
     Vector2 movement = GetRawMoveVector();
     if (ApproximatelyZero(movement.x) && ApproximatelyZero(movement.y)) {
@@ -376,6 +445,9 @@ bool CustomInputModule::SendMoveEventToSelectedObject() {
 }
 
 bool CustomInputModule::SendSubmitEventToSelectedObject() {
+    if (auto patch =
+            PatchHook::Find<"GameCode-CustomInputModule-SendSubmitEventToSelectedObject0">())
+        return patch->Invoke<bool>(this);
     EventSystem* es = eventSystem();
     if (!es || !es->currentSelectedGameObject()) return false;
     BaseEventData& data = GetBaseEventData();
@@ -386,6 +458,18 @@ bool CustomInputModule::SendSubmitEventToSelectedObject() {
         EventDelivery::Execute(es->currentSelectedGameObject(), data,
                                &In::ICancelHandler::OnCancel);
     return data.used();
+}
+
+bool CustomInputModule::ShouldIgnoreEventsOnNoFocus() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-ShouldIgnoreEventsOnNoFocus0">())
+        return patch->Invoke<bool>(this);
+    return true;
+}
+
+CustomInputModule::GameObject* CustomInputModule::GetCurrentFocusedObject() const {
+    if (auto patch = PatchHook::Find<"GameCode-CustomInputModule-GetCurrentFocusedObject0">())
+        return patch->Invoke<GameObject*>(this);
+    return m_CurrentFocusedObject.get();
 }
 
 }  // namespace GameCode

@@ -38,7 +38,7 @@ public:
     CustomInputModule();
 
     // ---- settings ----
-    InputMode inputMode() const { return InputMode::Mouse; }
+    InputMode inputMode() const;
     bool forceModuleActive() const;
     void SetForceModuleActive(bool on);
     // A second name for forceModuleActive.
@@ -48,13 +48,13 @@ public:
     void SetInputActionsPerSecond(float rate);
     float repeatDelay() const;
     void SetRepeatDelay(float seconds);
-    const std::string& horizontalAxis() const;
+    std::string horizontalAxis() const;
     void SetHorizontalAxis(const std::string& name);
-    const std::string& verticalAxis() const;
+    std::string verticalAxis() const;
     void SetVerticalAxis(const std::string& name);
-    const std::string& submitButton() const;
+    std::string submitButton() const;
     void SetSubmitButton(const std::string& name);
-    const std::string& cancelButton() const;
+    std::string cancelButton() const;
     void SetCancelButton(const std::string& name);
     // Raised on every press; null (set by a caller) is skipped.
     const std::shared_ptr<ClickEvent>& onClick() const { return m_OnClick; }
@@ -90,8 +90,15 @@ public:
     bool SendMoveEventToSelectedObject();
     bool SendSubmitEventToSelectedObject();
     Vector2 GetRawMoveVector();
-    bool ShouldIgnoreEventsOnNoFocus() const { return true; }
-    GameObject* GetCurrentFocusedObject() const { return m_CurrentFocusedObject.get(); }
+    bool ShouldIgnoreEventsOnNoFocus() const;
+    GameObject* GetCurrentFocusedObject() const;
+
+    // ---- the base class's operations, bypassing the overrides (for replacements; they carry
+    // no hook) ----
+    void BaseUpdateModule() { PointerInputModule::UpdateModule(); }
+    bool BaseShouldActivateModule() { return PointerInputModule::ShouldActivateModule(); }
+    void BaseActivateModule() { PointerInputModule::ActivateModule(); }
+    void BaseDeactivateModule() { PointerInputModule::DeactivateModule(); }
 
 protected:
     float m_PrevActionTime = 0;

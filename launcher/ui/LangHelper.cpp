@@ -5,6 +5,7 @@
 #include "core/Utils.h"
 #include "engine/Application.h"
 #include "engine/Preferences.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -26,6 +27,8 @@ int IndexOfSystemLanguage() {
 }  // namespace
 
 int LangHelper::GetLangIndex() {
+    if (auto patch = PatchHook::Find<"GameCode-LangHelper-GetLangIndex0">())
+        return patch->InvokeStatic<int>();
     using Platform::Engine::Preferences;
     // Text that does not parse, or overflows, reads as 0 (the conversion never fails).
     int index = Tarnwick::Core::Utils::ToInt(Preferences::GetString("Lang", "-1"));

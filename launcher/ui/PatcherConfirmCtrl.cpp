@@ -3,6 +3,7 @@
 #include <any>
 
 #include "core/Errors.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -52,6 +53,8 @@ PatcherConfirmView* PatcherConfirmCtrl::View() const {
 }
 
 void PatcherConfirmCtrl::Show(const std::shared_ptr<Tarnwick::Core::EventArgs>& args) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherConfirmCtrl-Show0">())
+        return patch->Invoke<void>(this, args);
     std::shared_ptr<ConfirmCtrlData> data = DataOf(args);
     PatcherConfirmView* view = View();
     if (!view) throw NullReferenceError("PatcherConfirmCtrl has no view.");
@@ -77,6 +80,8 @@ void PatcherConfirmCtrl::Show(const std::shared_ptr<Tarnwick::Core::EventArgs>& 
 }
 
 void PatcherConfirmCtrl::Hide() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherConfirmCtrl-Hide0">())
+        return patch->Invoke<void>(this);
     PatcherConfirmView* view = View();
     if (!view) throw NullReferenceError("PatcherConfirmCtrl has no view.");
     if (view->_btnLeft)
@@ -96,6 +101,8 @@ void PatcherConfirmCtrl::Unregister() {
 }
 
 void PatcherConfirmCtrl::OnBtnLeft() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherConfirmCtrl-OnBtnLeft0">())
+        return patch->Invoke<void>(this);
     // Keep this showing's data alive: the action may show the dialog again, replacing it.
     std::shared_ptr<ConfirmCtrlData> data = _ctrlData;
     Hide();
@@ -103,6 +110,8 @@ void PatcherConfirmCtrl::OnBtnLeft() {
 }
 
 void PatcherConfirmCtrl::OnBtnRight() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherConfirmCtrl-OnBtnRight0">())
+        return patch->Invoke<void>(this);
     std::shared_ptr<ConfirmCtrlData> data = _ctrlData;
     Hide();
     if (data->BtnRightCallback) data->BtnRightCallback();

@@ -1,14 +1,14 @@
 #include "ui/PatcherLangTextRes.h"
 
-#include "core/Utf8.h"
-
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <string_view>
 
 #include "core/Errors.h"
+#include "core/Utf8.h"
 #include "engine/Log.h"
+#include "services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -134,6 +134,8 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }  // namespace
 
 std::string PatcherLangTextRes::Section::operator[](int index) const {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLangTextRes-Section-get_Item0">())
+        return patch->Invoke<std::string>(this, index);
     if (index < 0)
         throw Tarnwick::Core::ArgumentError(
             "Index was out of range. Must be non-negative and less than the size of the "
@@ -143,11 +145,15 @@ std::string PatcherLangTextRes::Section::operator[](int index) const {
 }
 
 void PatcherLangTextRes::Init(const Platform::Engine::TextAsset* resource) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLangTextRes-Init0">())
+        return patch->Invoke<void>(this, resource);
     sectionList = LoadText(resource);
 }
 
 std::optional<std::vector<PatcherLangTextRes::Section>> PatcherLangTextRes::LoadText(
     const Platform::Engine::TextAsset* resource) {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLangTextRes-LoadText0">())
+        return patch->InvokeStatic<std::optional<std::vector<Section>>>(resource);
     if (!resource) {
         Log::Error("PatcherLangTextRes.LoadText: the given text resource is a null reference");
         return std::nullopt;
@@ -173,6 +179,8 @@ std::optional<std::vector<PatcherLangTextRes::Section>> PatcherLangTextRes::Load
 
 const PatcherLangTextRes::Section* PatcherLangTextRes::operator[](
     PatcherTextResEnum section) const {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLangTextRes-get_Item0">())
+        return patch->Invoke<const Section*>(this, section);
     auto n = static_cast<std::int32_t>(section);
     if (n < 0) throw Tarnwick::Core::IndexOutOfRangeError();
     if (!sectionList || static_cast<std::size_t>(n) >= sectionList->size()) return nullptr;
@@ -180,6 +188,8 @@ const PatcherLangTextRes::Section* PatcherLangTextRes::operator[](
 }
 
 const PatcherLangTextRes::Section* PatcherLangTextRes::operator[](int section) const {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLangTextRes-get_Item1">())
+        return patch->Invoke<const Section*>(this, section);
     if (section < 0) throw Tarnwick::Core::IndexOutOfRangeError();
     if (!sectionList || static_cast<std::size_t>(section) >= sectionList->size()) {
         Log::Error("Not implement: " + std::to_string(section));
@@ -189,6 +199,8 @@ const PatcherLangTextRes::Section* PatcherLangTextRes::operator[](int section) c
 }
 
 bool PatcherLangTextRes::IsValid(PatcherTextResEnum section) const {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherLangTextRes-IsValid0">())
+        return patch->Invoke<bool>(this, section);
     auto n = static_cast<std::int32_t>(section);
     return n >= 0 && sectionList && static_cast<std::size_t>(n) < sectionList->size();
 }

@@ -16,18 +16,19 @@ std::shared_ptr<const internal::PatchTable>& Current() {
 
 }  // namespace
 
+const unsigned char* PatchRegistry::s_Present = nullptr;
+unsigned PatchRegistry::s_Length = 0;
+
 namespace internal {
 
 void InstallTable(std::shared_ptr<const PatchTable> table) {
     Current() = std::move(table);
+    const auto& current = Current();
+    PatchRegistry::s_Present = current ? current->Flags() : nullptr;
+    PatchRegistry::s_Length = current ? static_cast<unsigned>(current->Length()) : 0;
 }
 
 }  // namespace internal
-
-bool PatchRegistry::IsPatched(int number) {
-    const auto& table = Current();
-    return table && table->Has(number);
-}
 
 PatchEntry PatchRegistry::GetPatch(int number) {
     const auto& table = Current();
@@ -47,7 +48,7 @@ std::vector<int> PatchRegistry::PatchedNumbers() {
 }
 
 void PatchRegistry::Clear() {
-    Current().reset();
+    internal::InstallTable(nullptr);
     internal::ResetSharedVm();
 }
 

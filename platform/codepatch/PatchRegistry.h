@@ -10,21 +10,31 @@
 // Until a patch is loaded the table is empty (length 0). Each successful PatchLoader::Load of
 // a non-empty patch installs a new table that replaces the previous one as a whole (nothing
 // of the earlier patch stays registered); a failed load or an empty patch leaves the table as
-// it was. Main thread only, no locks. When nothing is replaced, IsPatched costs a bounds test
-// and one read, and allocates nothing.
+// it was. Main thread only, no locks. IsPatched is inline and costs one bounds test and one
+// read of a byte table (none while no patch is loaded: the length is then 0); it allocates
+// nothing.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "codepatch/PatchEntry.h"
 
 namespace Platform::CodePatch {
 
+namespace internal {
+class PatchTable;
+void InstallTable(std::shared_ptr<const PatchTable> table);
+}  // namespace internal
+
 class PatchRegistry {
 public:
     // True when `number` is smaller than the table's length and a replacement is registered
     // under it; false for negative numbers.
-    static bool IsPatched(int number);
+    static bool IsPatched(int number) {
+        // A negative number turns into one beyond every table, so one test covers both ends.
+        return static_cast<unsigned>(number) < s_Length && s_Present[number] != 0;
+    }
     // The replacement registered under `number`; PatchError when there is none.
     static PatchEntry GetPatch(int number);
     // One more than the largest replaced number; 0 while no patch is loaded.
@@ -34,6 +44,13 @@ public:
     // Drops the table and the virtual machine (tests). Entries handed out earlier stay
     // callable. Host functions (PatchHost) and loader settings (PatchLoader) are not touched.
     static void Clear();
+
+private:
+    friend void internal::InstallTable(std::shared_ptr<const internal::PatchTable> table);
+
+    // The current table's flags by number (1: replaced) and their count; kept by the table.
+    static const unsigned char* s_Present;
+    static unsigned s_Length;
 };
 
 }  // namespace Platform::CodePatch

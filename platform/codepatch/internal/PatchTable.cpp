@@ -6,7 +6,7 @@
 namespace Platform::CodePatch::internal {
 
 PatchTable::PatchTable(std::shared_ptr<LuaVm> vm, int ref, std::vector<bool> present)
-    : m_Vm(std::move(vm)), m_Ref(ref), m_Present(std::move(present)) {}
+    : m_Vm(std::move(vm)), m_Ref(ref), m_Present(present.begin(), present.end()) {}
 
 PatchTable::~PatchTable() {
     m_Vm->Unref(m_Ref);

@@ -22,16 +22,18 @@ public:
 
     bool Has(int number) const {
         return number >= 0 && static_cast<std::size_t>(number) < m_Present.size() &&
-               m_Present[static_cast<std::size_t>(number)];
+               m_Present[static_cast<std::size_t>(number)] != 0;
     }
     int Length() const { return static_cast<int>(m_Present.size()); }
+    // One byte per number, 1 where a replacement is registered (the registry's fast path).
+    const unsigned char* Flags() const { return m_Present.data(); }
     std::vector<int> Numbers() const;
     Values Invoke(int number, const Values& args) const;
 
 private:
     std::shared_ptr<LuaVm> m_Vm;
     int m_Ref;
-    std::vector<bool> m_Present;
+    std::vector<unsigned char> m_Present;
 };
 
 // Makes `table` the registry's table (the loader's last step).

@@ -16,7 +16,9 @@
 
 namespace GameCode {
 struct PatcherDownloadStateProbe {
-    static Platform::Tasks::Task<> Ramp(PatcherDownloadState& s) { return s.StartLimitMaxProgress(); }
+    static Platform::Tasks::Task<> Ramp(PatcherDownloadState& s) {
+        return s.StartLimitMaxProgressBody();
+    }
     static void Progress(PatcherDownloadState& s, std::int64_t total, std::int64_t done) {
         s.OnDownloadProgress(1, 0, total, done);
     }

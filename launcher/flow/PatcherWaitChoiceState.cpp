@@ -1,0 +1,12 @@
+#include "flow/PatcherWaitChoiceState.h"
+
+#include "services/PatchHook.h"
+
+namespace GameCode {
+
+void PatcherWaitChoiceState::Enter() {
+    if (auto patch = PatchHook::Find<"GameCode-PatcherWaitChoiceState-Enter0">())
+        return patch->Invoke<void>(this);
+}
+
+}  // namespace GameCode

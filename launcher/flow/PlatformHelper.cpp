@@ -1,0 +1,13 @@
+#include "flow/PlatformHelper.h"
+
+#include "services/PatchHook.h"
+
+namespace GameCode {
+
+std::string PlatformHelper::GetPlatformString() {
+    if (auto patch = PatchHook::Find<"GameCode-PlatformHelper-GetPlatformString0">())
+        return patch->InvokeStatic<std::string>();
+    return "Android";
+}
+
+}  // namespace GameCode
