@@ -30,6 +30,9 @@ struct MappedModule {
     internal::MappedImage image;
     const Assembly* assembly = nullptr;  // set once its entry point succeeded
     std::string entryFailure;            // set when its entry point failed
+    // The scenes the module registered, kept so that a later load of the same image can
+    // register them again with an engine that has been reset since.
+    std::vector<std::pair<std::string, Platform::Engine::Engine::SceneBuilder>> scenes;
 };
 
 struct LoaderState {
@@ -74,14 +77,19 @@ public:
     const std::string& AssemblyName() const override { return m_Name; }
     void RegisterScene(const std::string& name,
                        Platform::Engine::Engine::SceneBuilder builder) override {
-        Platform::Engine::Engine::RegisterScene(name, std::move(builder));
+        Platform::Engine::Engine::RegisterScene(name, builder);
         m_Scenes.push_back(name);
+        m_Builders.emplace_back(name, std::move(builder));
     }
     std::vector<std::string> TakeScenes() { return std::move(m_Scenes); }
+    std::vector<std::pair<std::string, Platform::Engine::Engine::SceneBuilder>> TakeBuilders() {
+        return std::move(m_Builders);
+    }
 
 private:
     std::string m_Name;
     std::vector<std::string> m_Scenes;
+    std::vector<std::pair<std::string, Platform::Engine::Engine::SceneBuilder>> m_Builders;
 };
 
 // Runs the checks of a mapped module and its entry point (see AssemblyLoader.h).
@@ -130,6 +138,7 @@ const Assembly& Start(MappedModule& module) {
     auto assembly = std::make_unique<Assembly>(name, version, std::move(requiredMetadata),
                                                context.TakeScenes());
     module.assembly = assembly.get();
+    module.scenes = context.TakeBuilders();
     S().assemblies.push_back(std::move(assembly));
     return *module.assembly;
 }
@@ -145,7 +154,12 @@ const Assembly& AssemblyLoader::Load(std::span<const std::uint8_t> image) {
     for (auto& m : S().modules)
         if (m->digest == digest) module = m.get();
     if (module != nullptr) {
-        if (module->assembly != nullptr) return *module->assembly;
+        if (module->assembly != nullptr) {
+            for (auto& [name, builder] : module->scenes)
+                if (!Platform::Engine::Engine::HasScene(name))
+                    Platform::Engine::Engine::RegisterScene(name, builder);
+            return *module->assembly;
+        }
         if (!module->entryFailure.empty()) throw AssemblyLoadError(module->entryFailure);
     } else {
         auto mapped = std::make_unique<MappedModule>();

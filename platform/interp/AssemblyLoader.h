@@ -11,7 +11,8 @@
 //
 // Nothing is ever unloaded: code that ran may have handed out callbacks, so an image stays
 // mapped for the process once it was mapped, also when it was refused after mapping. Loading
-// the same bytes again maps nothing new: after a success it returns the loaded assembly;
+// the same bytes again maps nothing new: after a success it returns the loaded assembly (and
+// registers its scenes again with an engine that has forgotten them since, after a reset);
 // after a refusal it runs the checks again on the image already mapped (so a module refused
 // for missing metadata loads once the metadata is registered); a module whose entry point
 // failed is refused again with the same reason, without a second call. Main thread only.

@@ -27,7 +27,10 @@
 #include "flow/Patcher.h"
 #include "launcher/support/FrameLoop.h"
 #include "launcher/support/TempFolder.h"
+#include "interp/MetadataRegistry.h"
 #include "services/AnalyticsHelper.h"
+#include "services/AssetPackageHelper.h"
+#include "services/BuildinFileHelper.h"
 #include "services/GameConfig.h"
 #include "ui/HeadlessPresenter.h"
 
@@ -80,8 +83,19 @@ protected:
         temp.Write("resources/Config/BuildTarget.json",
                    R"({"BuildTarget":"GOOGLE_ANDROID","ServerUrl":")" + version->Url() + "\"}");
         temp.Write("resources/Config/GameConfig.json", R"({"RepoVersion":0,"HotUpdate":1,"OnlineAB":1})");
+        ResetProcessState();
+    }
+
+    // What a launcher keeps for the process, forgotten so that every test starts like a fresh
+    // process also when the tests of a program run in one.
+    static void ResetProcessState() {
+        Platform::Assets::AssetsManager::Destroy();
         GameCode::GameConfig::ResetForTests();
         GameCode::AnalyticsHelper::ResetForTests();
+        GameCode::AssetPackageHelper::ResetForTests();
+        GameCode::BuildinFileHelper::ResetForTests();
+        Platform::Interp::MetadataRegistry::Clear();
+        Platform::CodePatch::PatchRegistry::Clear();
     }
 
     void TearDown() override {
@@ -89,7 +103,7 @@ protected:
         Platform::Assets::AssetsManager::Destroy();
         if (host) host->Stop();
         if (version) version->Stop();
-        GameCode::GameConfig::ResetForTests();
+        ResetProcessState();
         Platform::Engine::Application::Reset();
     }
 

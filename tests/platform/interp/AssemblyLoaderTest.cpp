@@ -76,10 +76,13 @@ TEST_F(AssemblyLoaderTest, AModuleLoadsOnlyOnceTheMetadataItNeedsIsRegistered) {
     Platform::Engine::Engine::LoadSceneNow("StartupScene", Platform::Engine::LoadSceneMode::Single);
     EXPECT_NE(Platform::Engine::Engine::Find("TestGame.StartupMarker"), nullptr);
 
-    // the same bytes again: the loaded assembly, nothing mapped or run again
+    // the same bytes again: the loaded assembly, nothing mapped or run again; an engine that
+    // was reset meanwhile gets the module's scenes back from what the module registered
     Platform::Engine::Engine::Reset();
     EXPECT_EQ(&AssemblyLoader::Load(image), &game);
-    EXPECT_FALSE(Platform::Engine::Engine::HasScene("StartupScene"));
+    ASSERT_TRUE(Platform::Engine::Engine::HasScene("StartupScene"));
+    Platform::Engine::Engine::LoadSceneNow("StartupScene", Platform::Engine::LoadSceneMode::Single);
+    EXPECT_NE(Platform::Engine::Engine::Find("TestGame.StartupMarker"), nullptr);
 }
 
 TEST_F(AssemblyLoaderTest, ImagesThatAreNoGameModuleOfThisBuildAreRefusedWithTheReason) {
