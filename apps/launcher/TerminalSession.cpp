@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/WriteAll.h"
 #include "internal/StopSignals.h"
 
 namespace Launcher {
@@ -21,17 +22,7 @@ constexpr char kLeave[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 termios g_Saved;
 volatile bool g_Taken = false;
 
-void WriteAll(const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(STDOUT_FILENO, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
+void WriteAll(const char* p, std::size_t n) { Platform::Engine::WriteAll(STDOUT_FILENO, p, n); }
 
 // Async-signal-safe: write and tcsetattr only.
 void EmergencyRestore() {

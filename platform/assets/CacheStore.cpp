@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "assets/FileNames.h"
+#include "engine/WriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -27,17 +28,6 @@ std::string ErrnoText(const std::string& what, const fs::path& path) {
     return what + " '" + path.string() + "': " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 std::atomic<std::uint64_t> g_Unique{0};
 
@@ -108,7 +98,7 @@ void CacheStore::AppendJournal(const std::string& name, const Entry& e) {
     std::string line = name + "\t" + std::to_string(e.Size) + "\t" + std::to_string(e.MTimeNs) +
                        "\t" + ToHex(e.Sha) + "\n";
     // One write of one line: appends from one process never interleave.
-    if (WriteAll(m_JournalFd, line)) ++m_JournalLines;
+    if (Engine::WriteAll(m_JournalFd, line.data(), line.size())) ++m_JournalLines;
 }
 
 void CacheStore::CompactJournal() {
@@ -122,7 +112,7 @@ void CacheStore::CompactJournal() {
     fs::path tmp = m_Root / "Journal.new";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = Engine::WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok || ::rename(tmp.c_str(), journal.c_str()) != 0) {
         ::unlink(tmp.c_str());
@@ -226,7 +216,7 @@ std::string CacheStore::WriteAtomic(const fs::path& dest, std::string_view bytes
     fs::path tmp = NewTempPath(dest.filename().string());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return ErrnoText("Cannot write", tmp);
-    bool ok = WriteAll(fd, bytes);
+    bool ok = Engine::WriteAll(fd, bytes.data(), bytes.size());
     std::string error = ok ? std::string() : ErrnoText("Cannot write", tmp);
     ::close(fd);
     struct stat st;

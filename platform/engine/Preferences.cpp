@@ -1,5 +1,7 @@
 #include "engine/Preferences.h"
 
+#include "engine/WriteAll.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -73,16 +75,6 @@ std::map<std::string, std::string>& Values(Store& s) {
     return s.values;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Writes the whole store: temporary file, fsync, rename, then fsync of the folder.
 bool Persist(const Store& s) {
@@ -94,7 +86,7 @@ bool Persist(const Store& s) {
     const std::string bytes = j.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
     const std::string tmp = path.string() + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = fd >= 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) {

@@ -13,21 +13,12 @@
 #include <string>
 
 #include "engine/Application.h"
+#include "engine/WriteAll.h"
 
 namespace Platform::Interp::internal {
 
 namespace {
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 std::string LoaderError() {
     const char* text = ::dlerror();
@@ -39,7 +30,7 @@ int WriteMemoryFile(std::span<const std::uint8_t> image) {
     int fd = ::memfd_create("tarnwick-assembly", MFD_CLOEXEC);
     if (fd < 0) return -1;
     std::string path = "/proc/self/fd/" + std::to_string(fd);
-    if (!WriteAll(fd, image) || ::access(path.c_str(), R_OK) != 0) {
+    if (!Platform::Engine::WriteAll(fd, image.data(), image.size()) || ::access(path.c_str(), R_OK) != 0) {
         ::close(fd);
         return -1;
     }
@@ -67,7 +58,7 @@ MappedImage MapFromTemporaryFile(std::span<const std::uint8_t> image) {
     if (fd < 0)
         throw AssemblyLoadError("cannot write the image to a temporary file in " + folder.string() +
                                 ": " + std::strerror(errno));
-    bool written = WriteAll(fd, image);
+    bool written = Platform::Engine::WriteAll(fd, image.data(), image.size());
     int writeError = errno;
     ::close(fd);
     if (!written) {

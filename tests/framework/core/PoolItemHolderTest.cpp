@@ -1,4 +1,9 @@
 // The standard pool item holder: making, keeping and forgetting its item.
+
+// g++ 12 with optimisation reports a false -Warray-bounds inside shared_ptr's assignment,
+// inlined where a missing value replaces the item; the code is sound (the sanitizer build agrees).
+#pragma GCC diagnostic ignored "-Warray-bounds"
+
 #include <gtest/gtest.h>
 
 #include <any>

@@ -93,7 +93,9 @@ TEST_F(LauncherFlow, NothingToDownloadRaisesThirtySimulatedStepsOnePerFrame) {
     ASSERT_EQ(values.size(), 30u);
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(values[i], static_cast<float>(i) / 30.0f) << i;
-        if (i) EXPECT_EQ(frames[i], frames[i - 1] + 1) << i;
+        if (i) {
+            EXPECT_EQ(frames[i], frames[i - 1] + 1) << i;
+        }
     }
     EXPECT_EQ(finishFrame, frames.back());  // the finish state in the frame of the 30th
     EXPECT_EQ(Count(PatcherEventEnum::BeginDownload), 0);
