@@ -1,6 +1,7 @@
 #include "flow/Patcher.h"
 
 #include <any>
+#include <array>
 
 #include "core/BaseFsm.h"
 #include "core/Errors.h"
@@ -71,46 +72,31 @@ bool Patcher::ClaimInstance() {
     return true;
 }
 
+std::array<std::pair<PatcherEventEnum, EntityEventHandler>, 8> Patcher::Handlers() {
+    return {{
+        {PatcherEventEnum::GetVersionFail, EntityEventHandler::Bind<&Patcher::OnGetVersionFail>(this)},
+        {PatcherEventEnum::ForceUpdateApk, EntityEventHandler::Bind<&Patcher::OnForceUpdateApk>(this)},
+        {PatcherEventEnum::ResourceFail, EntityEventHandler::Bind<&Patcher::OnResourceFail>(this)},
+        {PatcherEventEnum::UpdateManifestFail,
+         EntityEventHandler::Bind<&Patcher::OnUpdateManifestFail>(this)},
+        {PatcherEventEnum::BeginDownload, EntityEventHandler::Bind<&Patcher::OnBeginDownload>(this)},
+        {PatcherEventEnum::DownloadProgress,
+         EntityEventHandler::Bind<&Patcher::OnDownloadProgress>(this)},
+        {PatcherEventEnum::DownloadFail, EntityEventHandler::Bind<&Patcher::OnDownloadFail>(this)},
+        {PatcherEventEnum::EndDownload, EntityEventHandler::Bind<&Patcher::OnEndDownload>(this)},
+    }};
+}
+
 void Patcher::OnEnabled() {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnEnabled0">())
         return patch->Invoke<void>(this);
-    m_Event.AddHandler(PatcherEventEnum::GetVersionFail,
-                       EntityEventHandler::Bind<&Patcher::OnGetVersionFail>(this));
-    m_Event.AddHandler(PatcherEventEnum::ForceUpdateApk,
-                       EntityEventHandler::Bind<&Patcher::OnForceUpdateApk>(this));
-    m_Event.AddHandler(PatcherEventEnum::ResourceFail,
-                       EntityEventHandler::Bind<&Patcher::OnResourceFail>(this));
-    m_Event.AddHandler(PatcherEventEnum::UpdateManifestFail,
-                       EntityEventHandler::Bind<&Patcher::OnUpdateManifestFail>(this));
-    m_Event.AddHandler(PatcherEventEnum::BeginDownload,
-                       EntityEventHandler::Bind<&Patcher::OnBeginDownload>(this));
-    m_Event.AddHandler(PatcherEventEnum::DownloadProgress,
-                       EntityEventHandler::Bind<&Patcher::OnDownloadProgress>(this));
-    m_Event.AddHandler(PatcherEventEnum::DownloadFail,
-                       EntityEventHandler::Bind<&Patcher::OnDownloadFail>(this));
-    m_Event.AddHandler(PatcherEventEnum::EndDownload,
-                       EntityEventHandler::Bind<&Patcher::OnEndDownload>(this));
+    for (auto& [event, handler] : Handlers()) m_Event.AddHandler(event, handler);
 }
 
 void Patcher::OnDisabled() {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnDisabled0">())
         return patch->Invoke<void>(this);
-    m_Event.RemoveHandler(PatcherEventEnum::GetVersionFail,
-                          EntityEventHandler::Bind<&Patcher::OnGetVersionFail>(this));
-    m_Event.RemoveHandler(PatcherEventEnum::ForceUpdateApk,
-                          EntityEventHandler::Bind<&Patcher::OnForceUpdateApk>(this));
-    m_Event.RemoveHandler(PatcherEventEnum::ResourceFail,
-                          EntityEventHandler::Bind<&Patcher::OnResourceFail>(this));
-    m_Event.RemoveHandler(PatcherEventEnum::UpdateManifestFail,
-                          EntityEventHandler::Bind<&Patcher::OnUpdateManifestFail>(this));
-    m_Event.RemoveHandler(PatcherEventEnum::BeginDownload,
-                          EntityEventHandler::Bind<&Patcher::OnBeginDownload>(this));
-    m_Event.RemoveHandler(PatcherEventEnum::DownloadProgress,
-                          EntityEventHandler::Bind<&Patcher::OnDownloadProgress>(this));
-    m_Event.RemoveHandler(PatcherEventEnum::DownloadFail,
-                          EntityEventHandler::Bind<&Patcher::OnDownloadFail>(this));
-    m_Event.RemoveHandler(PatcherEventEnum::EndDownload,
-                          EntityEventHandler::Bind<&Patcher::OnEndDownload>(this));
+    for (auto& [event, handler] : Handlers()) m_Event.RemoveHandler(event, handler);
 }
 
 void Patcher::OnFirstFrame() {

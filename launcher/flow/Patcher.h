@@ -14,8 +14,10 @@
 // handlers fill the progress bar.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EntityEvent.h"
@@ -74,6 +76,10 @@ protected:
 
 private:
     using Args = std::shared_ptr<Tarnwick::Core::EventArgs>;
+
+    // The eight handlers, one per event in the order of the values 0 to 7, made anew for every
+    // call: the hub finds registered ones by equality (same operation, same driver).
+    std::array<std::pair<PatcherEventEnum, Tarnwick::Core::EntityEventHandler>, 8> Handlers();
 
     void OnGetVersionFail(const Args& args);
     void OnForceUpdateApk(const Args& args);

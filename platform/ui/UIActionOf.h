@@ -1,7 +1,8 @@
-// An action with one argument that an interface event calls (a toggle's new state, a slider's
-// value, an input field's text): the one-argument form of UIAction, with the same identity
-// rules. Two actions bound to the same member function of the same object are equal however
-// often they are made; an action made from a callable is equal only to its own copies.
+// An action that an interface event calls with its arguments (none for a click; a toggle's
+// new state, a slider's value, an input field's text), with an identity so that a listener
+// can be removed again: two actions bound to the same member function of the same object are
+// equal however often they are made; an action made from a callable is equal only to its own
+// copies.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,7 @@
 
 namespace Platform::UI {
 
-template <class T>
+template <class... A>
 class UIActionOf {
 public:
     UIActionOf() = default;  // the empty action
@@ -19,26 +20,26 @@ public:
     template <auto Member, class C>
     static UIActionOf Bind(C* obj) {
         UIActionOf a;
-        a.m_Call = [obj](T value) { (obj->*Member)(std::forward<T>(value)); };
+        a.m_Call = [obj](A... values) { (obj->*Member)(std::forward<A>(values)...); };
         a.m_Instance = obj;
         a.m_Key = &kMemberKey<Member>;
         return a;
     }
 
-    // Owns a copy of any callable taking a T.
+    // Owns a copy of any callable taking the arguments.
     template <class F>
     static UIActionOf From(F&& f) {
         UIActionOf a;
-        auto holder = std::make_shared<std::function<void(T)>>(std::forward<F>(f));
-        a.m_Call = [holder](T value) { (*holder)(std::forward<T>(value)); };
+        auto holder = std::make_shared<std::function<void(A...)>>(std::forward<F>(f));
+        a.m_Call = [holder](A... values) { (*holder)(std::forward<A>(values)...); };
         a.m_Instance = holder.get();
         return a;
     }
 
     explicit operator bool() const { return static_cast<bool>(m_Call); }
     // Calls the action; the empty action does nothing.
-    void operator()(T value) const {
-        if (m_Call) m_Call(std::forward<T>(value));
+    void operator()(A... values) const {
+        if (m_Call) m_Call(std::forward<A>(values)...);
     }
 
     friend bool operator==(const UIActionOf& a, const UIActionOf& b) {
@@ -49,7 +50,7 @@ private:
     template <auto Member>
     static constexpr char kMemberKey = 0;  // one address per member function
 
-    std::function<void(T)> m_Call;
+    std::function<void(A...)> m_Call;
     const void* m_Instance = nullptr;
     const void* m_Key = nullptr;
 };
