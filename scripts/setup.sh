@@ -7,8 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev zlib1g-dev libfmt-dev
-  liblua5.4-dev libcpp-httplib-dev
-  curl nginx-light
+  liblua5.4-dev libcpp-httplib-dev libcli11-dev
+  curl nginx-light wrk
 )
 
 missing=()
@@ -40,7 +40,6 @@ if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/t
   tail -10 /tmp/tarnwick-apt-install.log >&2
   exit 1
 fi
-# The package host tests start their own nginx; the distribution's service is not needed.
-if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now nginx >/dev/null 2>&1 || true; fi
-$SUDO service nginx stop >/dev/null 2>&1 || true
+# The tests and benchmarks start their own nginx (their own port, prefix and files, as the
+# current user); the system's nginx service is left as it is.
 echo "setup: done"

@@ -1,11 +1,7 @@
-// aotmeta: writes metadata images for this build's interface version.
-//
-//   aotmeta --library NAME --out FILE   one image describing the library NAME
-//   aotmeta --all OUTDIR                an image for each precompiled library, written to
-//                                       OUTDIR/<name>.bytes (the metadata folder of the package)
+// aotmeta: writes metadata images for this build's interface version. See `aotmeta --help`.
 //
 // Files are written through a temporary file and renamed, so a reader never sees half an
-// image. Exit status: 0 done, 1 a file could not be written, 2 wrong usage.
+// image.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "CommandLine.h"
 #include "interp/AotLibraries.h"
 #include "interp/InterfaceVersion.h"
 #include "interp/MetadataImage.h"
@@ -23,14 +20,23 @@ using namespace Platform::Interp;
 
 namespace {
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr,
-                 "aotmeta: %s\n"
-                 "usage: aotmeta --library NAME --out FILE\n"
-                 "       aotmeta --all OUTDIR\n",
-                 problem.c_str());
-    return 2;
-}
+constexpr char kUsage[] = R"(usage: aotmeta --library NAME --out FILE
+       aotmeta --all OUTDIR
+
+Writes metadata images for this build's interface version, each through a temporary file
+that is renamed, and prints the path of each file written.
+
+options:
+  --library NAME         the precompiled library the image describes (1 to 255 of
+                         A-Z a-z 0-9 . _ -); with --out
+  --out FILE             where that image goes (its folder must exist)
+  --all OUTDIR           an image for each precompiled library, written to
+                         OUTDIR/<name>.bytes (created when missing); goes alone
+  --version              the program's name and version
+  --help                 this text
+
+exit status: 0 done; 1 a file could not be written; 2 bad usage.
+)";
 
 bool WriteImage(const std::string& library, const fs::path& file) {
     std::string image = MetadataImage::Encode(library, InterfaceVersion);
@@ -59,23 +65,16 @@ bool WriteImage(const std::string& library, const fs::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string library;
     std::string out;
     std::string all;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (i + 1 >= args.size()) return Usage("missing value after " + std::string(arg));
-        std::string value(args[++i]);
-        if (arg == "--library")
-            library = value;
-        else if (arg == "--out")
-            out = value;
-        else if (arg == "--all")
-            all = value;
-        else
-            return Usage("unknown option " + std::string(arg));
-    }
+    Apps::CommandLine cli("aotmeta", kUsage);
+    CLI::App& flags = cli.Flags();
+    flags.add_option("--library", library);
+    flags.add_option("--out", out);
+    flags.add_option("--all", all);
+    if (auto status = cli.Parse(argc, argv)) return *status;
+    auto Usage = [&cli](const std::string& problem) { return cli.Refuse(problem); };
 
     if (!all.empty()) {
         if (!library.empty() || !out.empty()) return Usage("--all goes alone");
@@ -96,5 +95,9 @@ int main(int argc, char** argv) {
     if (library.empty() || out.empty()) return Usage("give --library and --out, or --all");
     if (!MetadataImage::IsValidLibraryName(library))
         return Usage("invalid library name '" + library + "' (1 to 255 of A-Z a-z 0-9 . _ -)");
+    std::error_code error;
+    fs::path folder = fs::absolute(out, error).parent_path();
+    if (!fs::is_directory(folder, error))
+        return Usage("--out: the folder " + folder.string() + " does not exist");
     return WriteImage(library, out) ? 0 : 1;
 }

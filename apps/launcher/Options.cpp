@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "CommandLine.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,11 +9,6 @@
 
 namespace Launcher {
 namespace {
-
-std::string ValueOf(const std::vector<std::string>& args, std::size_t& i) {
-    if (i + 1 >= args.size()) throw std::invalid_argument("missing value after " + args[i]);
-    return args[++i];
-}
 
 long ParseInteger(const std::string& flag, const std::string& text) {
     errno = 0;
@@ -60,43 +57,55 @@ std::vector<std::string> ParseAnswers(const std::string& text) {
 
 Options OptionsParser::Parse(const std::vector<std::string>& args) {
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.Help = true;
-        } else if (a == "--version-url") {
-            o.VersionUrl = ParseUrl(a, ValueOf(args, i));
-        } else if (a == "--package-url") {
-            o.PackageUrl = ParseUrl(a, ValueOf(args, i));
-        } else if (a == "--data") {
-            o.DataDir = ValueOf(args, i);
-        } else if (a == "--resources") {
-            o.ResourcesDir = ValueOf(args, i);
-        } else if (a == "--package-dir") {
-            o.PackageDir = ValueOf(args, i);
-        } else if (a == "--headless") {
-            o.Headless = true;
-        } else if (a == "--answer") {
-            auto more = ParseAnswers(ValueOf(args, i));
-            o.Answers.insert(o.Answers.end(), more.begin(), more.end());
-        } else if (a == "--max-seconds") {
-            o.MaxSeconds = ParseSeconds(a, ValueOf(args, i));
-        } else if (a == "--lang") {
-            long lang = ParseInteger(a, ValueOf(args, i));
-            // The launcher scene carries the texts of languages 0, 1 and 2.
-            if (lang < 0 || lang > 2) throw std::invalid_argument("--lang must be 0, 1 or 2");
-            o.Lang = static_cast<int>(lang);
-        } else if (a == "--quiet") {
-            o.Quiet = true;
-        } else if (a == "--host-stall") {
-            o.HostStall = true;
-        } else if (a == "--host-down") {
-            o.HostDown = true;
-        } else {
-            throw std::invalid_argument("unknown option " + a);
-        }
+    Apps::CommandLine cli("launcher", Usage());
+    CLI::App& flags = cli.Flags();
+    std::optional<std::string> versionUrl, packageUrl, maxSeconds, lang, logLimit;
+    std::vector<std::string> answers;
+    std::string data, resources, packageDir;
+    flags.add_option("--version-url", versionUrl);
+    flags.add_option("--package-url", packageUrl);
+    flags.add_option("--data", data);
+    flags.add_option("--resources", resources);
+    flags.add_option("--package-dir", packageDir);
+    flags.add_flag("--headless", o.Headless);
+    flags.add_option("--answer", answers)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    flags.add_option("--max-seconds", maxSeconds);
+    flags.add_option("--lang", lang);
+    flags.add_flag("--quiet", o.Quiet);
+    flags.add_flag("--host-stall", o.HostStall);
+    flags.add_flag("--host-down", o.HostDown);
+    flags.add_option("--log-limit", logLimit);
+    cli.ParseOrThrow(args);
+    o.Help = cli.HelpAsked();
+    o.Version = cli.VersionAsked();
+    if (o.Help || o.Version) return o;
+
+    if (versionUrl) o.VersionUrl = ParseUrl("--version-url", *versionUrl);
+    if (packageUrl) o.PackageUrl = ParseUrl("--package-url", *packageUrl);
+    o.DataDir = data;
+    o.ResourcesDir = resources;
+    o.PackageDir = packageDir;
+    for (const auto& list : answers) {
+        auto more = ParseAnswers(list);
+        o.Answers.insert(o.Answers.end(), more.begin(), more.end());
     }
-    if (o.Help) return o;
+    if (maxSeconds) o.MaxSeconds = ParseSeconds("--max-seconds", *maxSeconds);
+    if (lang) {
+        long value = ParseInteger("--lang", *lang);
+        // The launcher scene carries the texts of languages 0, 1 and 2.
+        if (value < 0 || value > 2) throw std::invalid_argument("--lang must be 0, 1 or 2");
+        o.Lang = static_cast<int>(value);
+    }
+    if (logLimit) {
+        long value = ParseInteger("--log-limit", *logLimit);
+        if (value < static_cast<long>(Options::kSmallestLogLimit))
+            throw std::invalid_argument("--log-limit must be at least " +
+                                        std::to_string(Options::kSmallestLogLimit) +
+                                        " bytes, not " + *logLimit);
+        o.LogLimit = static_cast<std::uint64_t>(value);
+    }
     // With a real version service, the package address is the one its answer names.
     if (!o.VersionUrl.empty() && !o.PackageUrl.empty())
         throw std::invalid_argument(
@@ -125,12 +134,16 @@ options:
                          names the package address)
   --package-url URL      use this package host instead of the embedded one (with the
                          embedded version service)
-  --data DIR             the data folder (default: a new temporary folder, removed at exit)
+  --data DIR             the data folder (default: a new temporary folder, removed at exit);
+                         DIR/launcher.log keeps the log of every run, each line with its
+                         time (UTC, ISO 8601) and level, each run opened by a start line
   --resources DIR        the resource folder (default: Resources beside the executable)
   --package-dir DIR      the package folder the embedded host serves (default: DemoPackage
                          beside the executable)
-  --headless             no terminal drawing: log, progress and dialog lines on standard
-                         output (also when standard output is not a terminal)
+  --headless             no terminal drawing: plain lines, the label, progress, dialog and
+                         answer lines on standard output, the log and error lines on
+                         standard error (also when standard input or output is not a
+                         terminal, or TERM is dumb or unset)
   --answer LIST          headless: comma-separated answers to the dialogs, in order; each
                          "left", "right" or a button's caption
   --max-seconds N        give up after N seconds (exit status 3); default: no limit
@@ -142,14 +155,23 @@ options:
                          dialog comes once every transfer has timed out: about 3 minutes
   --host-down            the same demo, quick: the embedded package host stops listening
                          when the download begins and listens again when the dialog shows
+  --log-limit BYTES      with --data: the log file DIR/launcher.log is moved to
+                         DIR/launcher.log.1 (replacing it) once it reaches this size;
+                         default 1048576, at least 1024
+  --version              the program's name and version
   --help                 this text
 
 keys in a terminal: left/right or 1/2 choose a button, Enter presses it, q quits; a mouse
 click on a button presses it.
 
-exit status: 0 the game ended the program or the player quit; 2 a failure to start; 3 the
-time limit passed; 4 (headless) a dialog had no fitting answer left; 128+N ended by signal N.
+exit status: 0 the game ended the program, or the player quit outside a dialog (q); 2 bad
+usage or a failure to start; 3 the time limit passed; 4 (headless) a dialog had no fitting
+answer left; 5 the player quit from a failure dialog; 128+N ended by signal N.
 )";
+}
+
+std::string OptionsParser::VersionLine() {
+    return std::string("launcher ") + TARNWICK_VERSION;
 }
 
 }  // namespace Launcher

@@ -28,11 +28,15 @@ int main(int argc, char** argv) {
     try {
         options = Launcher::OptionsParser::Parse(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::invalid_argument& e) {
-        std::cerr << "launcher: " << e.what() << "\n(see launcher --help)\n";
+        std::cerr << "launcher: " << e.what() << '\n';
         return Launcher::ExitStatus::StartFailure;
     }
     if (options.Help) {
         std::cout << Launcher::OptionsParser::Usage();
+        return Launcher::ExitStatus::Ok;
+    }
+    if (options.Version) {
+        std::cout << Launcher::OptionsParser::VersionLine() << '\n';
         return Launcher::ExitStatus::Ok;
     }
     return Launcher::LauncherProgram::Run(options, ExecutableFolder(argv[0]), std::cout, std::cerr);

@@ -1,62 +1,68 @@
-// version_service --port N --version-file F [--host 127.0.0.1] [--base-path P]
-//                 [--build-targets A,B,...]
-// Serves the version record in F until interrupted (SIGINT or SIGTERM). Prints one line
-// "Listening on {url}" once it accepts requests; with --port 0 the line tells the port chosen.
+// version_service: serves the version record in a file until interrupted (SIGINT or
+// SIGTERM). See `version_service --help`.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "CommandLine.h"
 #include "VersionService.h"
 
 namespace {
 
-int Usage(const char* why) {
-    std::fprintf(stderr,
-                 "version_service: %s\nusage: version_service --port N --version-file F "
-                 "[--host 127.0.0.1] [--base-path P] [--build-targets A,B,...]\n",
-                 why);
-    return 2;
+constexpr char kUsage[] = R"(usage: version_service --port N --version-file FILE [options]
+
+Answers POST {base}/get_server_list with the scrambled version record read from FILE (read
+at every request, so it can change while the service runs). Prints one line
+"Listening on URL" on standard output once it accepts requests (with --port 0 the line
+tells the port chosen), and serves until SIGINT or SIGTERM.
+
+options:
+  --port N               the port to listen on (0: a free one); required
+  --version-file FILE    the version record (a JSON object); required, must exist
+  --host ADDRESS         the address to listen on (default 127.0.0.1)
+  --base-path PATH       the path before /get_server_list (e.g. /v1; default none)
+  --build-targets LIST   comma-separated build targets served (default DEBUG_ANDROID,
+                         DEBUG_IOS,GOOGLE_ANDROID,APPLE_IOS)
+  --version              the program's name and version
+  --help                 this text
+
+exit status: 0 stopped by SIGINT or SIGTERM; 1 the address cannot be bound; 2 bad usage.
+)";
+
+std::vector<std::string> SplitList(const std::string& value) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        auto comma = value.find(',', start);
+        if (comma == std::string::npos) comma = value.size();
+        if (comma > start) items.push_back(value.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Apps::VersionService::Options options;
-    bool hasPort = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
-        std::string value = argv[++i];
-        if (arg == "--port") {
-            char* end = nullptr;
-            long port = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != 0 || port < 0 || port > 65535) return Usage("bad port");
-            options.Port = static_cast<int>(port);
-            hasPort = true;
-        } else if (arg == "--version-file") {
-            options.VersionFile = value;
-        } else if (arg == "--host") {
-            options.Host = value;
-        } else if (arg == "--base-path") {
-            options.BasePath = value;
-        } else if (arg == "--build-targets") {
-            options.BuildTargets.clear();
-            std::size_t start = 0;
-            while (start <= value.size()) {
-                auto comma = value.find(',', start);
-                if (comma == std::string::npos) comma = value.size();
-                if (comma > start)
-                    options.BuildTargets.push_back(value.substr(start, comma - start));
-                start = comma + 1;
-            }
-        } else {
-            return Usage(("unknown option " + arg).c_str());
-        }
-    }
-    if (!hasPort) return Usage("--port is required");
-    if (options.VersionFile.empty()) return Usage("--version-file is required");
+    Apps::CommandLine cli("version_service", kUsage);
+    CLI::App& flags = cli.Flags();
+    std::optional<int> port;
+    std::string versionFile, buildTargets;
+    bool hasTargets = false;
+    flags.add_option("--port", port)->check(Apps::PortNumber());
+    flags.add_option("--version-file", versionFile)->check(Apps::ExistingFile());
+    flags.add_option("--host", options.Host);
+    flags.add_option("--base-path", options.BasePath);
+    flags.add_option("--build-targets", buildTargets)->each([&](const std::string&) {
+        hasTargets = true;
+    });
+    if (auto status = cli.Parse(argc, argv)) return *status;
+    if (!port) return cli.Refuse("--port is required");
+    if (versionFile.empty()) return cli.Refuse("--version-file is required");
+    options.Port = *port;
+    options.VersionFile = versionFile;
+    if (hasTargets) options.BuildTargets = SplitList(buildTargets);
 
     // Signals are taken by this thread alone (the serving threads inherit the mask).
     sigset_t stopSignals;

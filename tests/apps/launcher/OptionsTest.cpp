@@ -34,6 +34,13 @@ TEST(LauncherOptions, EveryFlagSetsItsField) {
     EXPECT_FALSE(none.Lang);
     EXPECT_TRUE(none.Answers.empty());
 
+    // A flag given twice keeps its last value; --version stops the checks like --help.
+    Options twice = OptionsParser::Parse({"--lang", "2", "--lang", "0", "--log-limit", "4096"});
+    EXPECT_EQ(twice.Lang, 0);
+    EXPECT_EQ(twice.LogLimit, 4096u);
+    EXPECT_EQ(none.LogLimit, Options::kDefaultLogLimit);
+    EXPECT_TRUE(OptionsParser::Parse({"--version", "--lang", "9"}).Version);
+
     Options real = OptionsParser::Parse({"--version-url", "http://127.0.0.1:8600/"});
     EXPECT_EQ(real.VersionUrl, "http://127.0.0.1:8600");  // no trailing slash before the path
     EXPECT_EQ(OptionsParser::Parse({"--package-url", "https://cdn.example/ab"}).PackageUrl,
@@ -58,6 +65,9 @@ TEST(LauncherOptions, BadArgumentsAreRefusedWithAReason) {
          "--host-down needs the embedded package host"},
         {{"--host-down", "--host-stall"}, "cannot be used together"},
         {{"--version-url", "http://a", "--package-dir", "/p"}, "--package-dir needs the embedded"},
+        {{"--log-limit", "1023"}, "--log-limit must be at least 1024 bytes"},
+        {{"--log-limit", "1k"}, "--log-limit needs a whole number"},
+        {{"--headless", "stray"}, "unexpected argument stray"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
@@ -75,7 +85,8 @@ TEST(LauncherOptions, HelpDescribesEveryFlag) {
     std::string usage = OptionsParser::Usage();
     for (const char* flag : {"--version-url", "--package-url", "--data", "--resources",
                              "--package-dir", "--headless", "--answer", "--max-seconds", "--lang",
-                             "--quiet", "--host-stall", "--host-down", "--help"})
+                             "--quiet", "--host-stall", "--host-down", "--log-limit", "--version",
+                             "--help"})
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos) << flag;
 }
 
