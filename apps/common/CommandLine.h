@@ -12,7 +12,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -102,8 +101,9 @@ private:
             std::vector<std::string> extra = m_App.remaining();
             if (!extra.empty()) {
                 const std::string& first = extra.front();
-                return (first.size() > 1 && first[0] == '-' ? "unknown option " :
-                                                              "unexpected argument ") + first;
+                return (first.size() > 1 && first[0] == '-' ? "unknown option "
+                                                            : "unexpected argument ") +
+                       first;
             }
         }
         std::string text = e.what();

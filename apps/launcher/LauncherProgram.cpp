@@ -148,8 +148,14 @@ private:
         Application::SetPersistentDataPath(data);
         Platform::Engine::Resources::SetRoot(resources);
         // The log stays in the data folder the player chose; a fresh one goes away at exit.
-        m_Log = std::make_unique<LogRelay>(m_Options.DataDir.empty() ? fs::path()
-                                                                     : data / "launcher.log");
+        LogRelay::FileSettings logFile;
+        if (!m_Options.DataDir.empty()) {
+            logFile.path = data / "launcher.log";
+            logFile.limit = m_Options.LogLimit;
+            logFile.startLine = "launcher " TARNWICK_VERSION " started (pid " +
+                                std::to_string(::getpid()) + ", data folder " + data.string() + ")";
+        }
+        m_Log = std::make_unique<LogRelay>(logFile);
 
         bool terminal = !m_Options.Headless && TerminalSession::Available();
         m_Opener = std::make_unique<UpdatePageOpener>(terminal);
@@ -244,8 +250,15 @@ private:
         const auto started = Clock::now();
         while (true) {
             Engine::Step();
+            // A quit that comes while the presenter shows the frame is a dialog button's:
+            // every dialog with a quit button is a failure dialog.
+            bool quitByGame = Application::IsQuitRequested();
             m_Presenter->Frame(m_Log->Take());
-            if (Application::IsQuitRequested()) return ExitStatus::Ok;
+            if (Application::IsQuitRequested()) {
+                if (quitByGame) return ExitStatus::Ok;
+                message = "quit from a failure dialog";
+                return ExitStatus::QuitFromDialog;
+            }
             if (auto stop = m_Presenter->Stop()) {
                 message = stop->message;
                 return stop->status;

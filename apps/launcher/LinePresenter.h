@@ -1,7 +1,8 @@
-// The presenter without a terminal: plain lines for logs and CI.
+// The presenter without a terminal: plain lines for logs and CI. The log's lines go to the
+// error stream, the rest (what the interface shows and the answers given) to the output.
 //
-//   log: <text>              an info log line (not with quiet)
-//   error: <text>            an error log line
+//   log: <text>              an info log line (not with quiet)          (error stream)
+//   error: <text>            an error log line                          (error stream)
 //   label: <text>            a label outside the dialog that appeared or changed (the version)
 //   progress: <n>%           the progress bar, at most one line per 10 % step or per second;
 //                            a last value held back is written when the bar goes away
@@ -33,7 +34,7 @@ public:
     };
     using Clock = std::function<double()>;  // seconds, monotonic
 
-    // Writes to `out` (lines) and `err` (the end message). `clock` defaults to a steady clock.
+    // Writes to `out` (the interface's lines) and `err` (log lines and the end message). `clock` defaults to a steady clock.
     LinePresenter(std::ostream& out, std::ostream& err, Settings settings, Clock clock = {});
 
     void Frame(const std::vector<LogLine>& lines) override;

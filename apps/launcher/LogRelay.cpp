@@ -1,30 +1,126 @@
 #include "LogRelay.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
+#include <system_error>
 
 namespace Launcher {
 
 using Platform::Engine::Log;
 using Platform::Engine::LogLevel;
 
+namespace {
+
+std::int64_t NowMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string IsoTime(std::int64_t unixMillis) {
+    std::time_t seconds = static_cast<std::time_t>(unixMillis / 1000);
+    int millis = static_cast<int>(unixMillis % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+    return text;
+}
+
+}  // namespace
+
+std::string LogRelay::FileLine(LogLevel level, const std::string& text, std::int64_t unixMillis) {
+    std::string line = IsoTime(unixMillis);
+    line += level == LogLevel::Error ? " error " : " info ";
+    std::size_t kept = 0;
+    for (; kept < text.size() && line.size() < kFileLineLimit + 40; ++kept) {
+        unsigned char c = static_cast<unsigned char>(text[kept]);
+        switch (c) {
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char hex[5];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                    line += hex;
+                } else {
+                    line += static_cast<char>(c);
+                }
+        }
+    }
+    if (kept < text.size()) line += " [... " + std::to_string(text.size() - kept) + " more bytes]";
+    return line;
+}
+
 struct LogRelay::Store {
     std::mutex mutex;
     std::vector<LogLine> pending;
+    std::filesystem::path path;
+    std::uint64_t limit = 0;
     std::ofstream file;
+    std::uint64_t size = 0;
+
+    void Open() {
+        std::error_code ec;
+        auto existing = std::filesystem::file_size(path, ec);
+        size = ec ? 0 : existing;
+        if (size >= limit) {
+            Rotate();
+            return;
+        }
+        file.open(path, std::ios::app | std::ios::binary);
+    }
+
+    void Rotate() {
+        file.close();
+        std::filesystem::path previous = path;
+        previous += ".1";
+        std::error_code ec;
+        std::filesystem::rename(path, previous, ec);
+        file.open(path, std::ios::trunc | std::ios::binary);
+        size = 0;
+    }
+
+    void Append(LogLevel level, const std::string& text) {
+        if (!file.is_open()) return;
+        std::string line = FileLine(level, text, NowMillis()) + '\n';
+        if (size > 0 && size + line.size() > limit) Rotate();
+        if (!file.is_open()) return;
+        file << line;
+        file.flush();
+        size += line.size();
+    }
 
     void Add(LogLevel level, const std::string& text) {
         std::lock_guard lock(mutex);
         pending.push_back({level, text});
-        if (file.is_open()) {
-            file << (level == LogLevel::Error ? "error: " : "") << text << '\n';
-            file.flush();
-        }
+        Append(level, text);
     }
 };
 
-LogRelay::LogRelay(const std::filesystem::path& file) : m_Store(std::make_shared<Store>()) {
-    if (!file.empty()) m_Store->file.open(file, std::ios::app);
+LogRelay::LogRelay() : LogRelay(FileSettings{}) {}
+
+LogRelay::LogRelay(FileSettings file) : m_Store(std::make_shared<Store>()) {
+    if (!file.path.empty()) {
+        m_Store->path = file.path;
+        m_Store->limit = file.limit;
+        m_Store->Open();
+        if (!file.startLine.empty()) m_Store->Append(LogLevel::Info, file.startLine);
+    }
     m_Sink = Log::AddSink(
         [store = m_Store](LogLevel level, const std::string& text) { store->Add(level, text); });
     Log::SetConsole(false);

@@ -1,11 +1,11 @@
 #include "Options.h"
 
-#include "CommandLine.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "CommandLine.h"
 
 namespace Launcher {
 namespace {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -22,7 +23,9 @@ constexpr char kLeave[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 termios g_Saved;
 volatile bool g_Taken = false;
 
-void WriteAll(const char* p, std::size_t n) { Platform::Engine::WriteAll(STDOUT_FILENO, p, n); }
+void WriteAll(const char* p, std::size_t n) {
+    Platform::Engine::WriteAll(STDOUT_FILENO, p, n);
+}
 
 // Async-signal-safe: write and tcsetattr only.
 void EmergencyRestore() {
@@ -35,6 +38,9 @@ void EmergencyRestore() {
 }  // namespace
 
 bool TerminalSession::Available() {
+    // A terminal that cannot take the drawing's escape codes gets the plain lines.
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) return false;
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 }
 

@@ -13,7 +13,8 @@ namespace Launcher {
 
 class TerminalSession : public Terminal {
 public:
-    // Whether standard input and standard output are both terminals.
+    // Whether standard input and standard output are both terminals and TERM names one
+    // that can draw (set, and not "dumb").
     static bool Available();
 
     // Takes over the terminal; throws std::runtime_error when it cannot.

@@ -22,12 +22,13 @@ protected:
         return std::make_unique<LinePresenter>(
             out, err, LinePresenter::Settings{quiet, std::move(answers)}, [this] { return now; });
     }
-    std::vector<std::string> Lines() const {
+    std::vector<std::string> Lines(const std::ostringstream& stream) const {
         std::vector<std::string> lines;
-        std::istringstream in(out.str());
+        std::istringstream in(stream.str());
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
+    std::vector<std::string> Lines() const { return Lines(out); }
     std::vector<std::string> ProgressLines() const {
         std::vector<std::string> p;
         for (auto& l : Lines())
@@ -36,19 +37,22 @@ protected:
     }
 };
 
-TEST_F(LinePresenterTest, WritesLogLinesAndTheVersionLabelOnce) {
+TEST_F(LinePresenterTest, WritesLogLinesToTheErrorStreamAndTheVersionLabelOnce) {
     auto p = Make();
     p->Frame({{LogLevel::Info, "hello"}, {LogLevel::Error, "it broke"}});
     p->Frame({});
     scene.version->SetText("V 1.1.0G3");
     p->Frame({});
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"log: hello", "error: it broke", "label: V 1.1.0G",
-                                                 "label: V 1.1.0G3"}));
+    // The log on the error stream, what the interface shows on the output.
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"label: V 1.1.0G", "label: V 1.1.0G3"}));
+    EXPECT_EQ(Lines(err), (std::vector<std::string>{"log: hello", "error: it broke"}));
 
     out.str("");
+    err.str("");
     auto quiet = Make({}, true);
     quiet->Frame({{LogLevel::Info, "hello"}, {LogLevel::Error, "it broke"}});
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"error: it broke", "label: V 1.1.0G3"}));
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"label: V 1.1.0G3"}));
+    EXPECT_EQ(Lines(err), (std::vector<std::string>{"error: it broke"}));
 }
 
 TEST_F(LinePresenterTest, ProgressLinesAreThrottledToTenPercentStepsOrOnePerSecond) {

@@ -83,10 +83,10 @@ TEST(LauncherOptions, BadArgumentsAreRefusedWithAReason) {
 TEST(LauncherOptions, HelpDescribesEveryFlag) {
     EXPECT_TRUE(OptionsParser::Parse({"--help"}).Help);
     std::string usage = OptionsParser::Usage();
-    for (const char* flag : {"--version-url", "--package-url", "--data", "--resources",
-                             "--package-dir", "--headless", "--answer", "--max-seconds", "--lang",
-                             "--quiet", "--host-stall", "--host-down", "--log-limit", "--version",
-                             "--help"})
+    for (const char* flag :
+         {"--version-url", "--package-url", "--data", "--resources", "--package-dir", "--headless",
+          "--answer", "--max-seconds", "--lang", "--quiet", "--host-stall", "--host-down",
+          "--log-limit", "--version", "--help"})
         EXPECT_NE(usage.find(std::string("  ") + flag + " "), std::string::npos) << flag;
 }
 

@@ -1,0 +1,73 @@
+// The launcher's log file: each line's time, level and escaped, cut text; the start line of
+// a run; the move to "<file>.1" at the limit with one previous file kept.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "LogRelay.h"
+#include "engine/Log.h"
+
+using Launcher::LogRelay;
+using Platform::Engine::Log;
+using Platform::Engine::LogLevel;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(LauncherLogFile, LinesCarryTimeAndLevelAndStayOneLine) {
+    // 2001-09-09T01:46:40.123Z
+    const std::int64_t t = 1000000000123;
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text", "2001-09-09T01:46:40.123Z info plain text"},
+        {"two\nlines\r\tand \x1b[31mred\x7f",
+         "2001-09-09T01:46:40.123Z info two\\nlines\\r\\tand "
+         "\\x1b[31mred\\x7f"},
+        {"", "2001-09-09T01:46:40.123Z info "},
+    };
+    for (const auto& [text, line] : cases)
+        EXPECT_EQ(LogRelay::FileLine(LogLevel::Info, text, t), line);
+    EXPECT_EQ(LogRelay::FileLine(LogLevel::Error, "x", 0), "1970-01-01T00:00:00.000Z error x");
+
+    // A body of megabytes is cut, saying how much was left out.
+    std::string huge(5 << 20, '\x1b');
+    std::string cut = LogRelay::FileLine(LogLevel::Error, huge, t);
+    EXPECT_LT(cut.size(), LogRelay::kFileLineLimit + 100);
+    EXPECT_EQ(cut.find('\x1b'), std::string::npos);
+    EXPECT_NE(cut.find(" more bytes]"), std::string::npos) << cut.substr(cut.size() - 40);
+}
+
+TEST(LauncherLogFile, RunsOpenWithAStartLineAndTheFileRotatesAtItsLimit) {
+    fs::path dir = fs::temp_directory_path() / ("launcher-log-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path file = dir / "launcher.log";
+    const std::uint64_t limit = 2048;
+    for (int run = 0; run < 3; ++run) {
+        LogRelay relay({file, limit, "run " + std::to_string(run) + " started"});
+        for (int i = 0; i < 40; ++i)
+            Log::Error("retry " + std::to_string(run) + "." + std::to_string(i));
+        EXPECT_EQ(relay.Take().size(), 40u);  // the presenter still gets every line
+    }
+    ASSERT_TRUE(fs::exists(file));
+    ASSERT_TRUE(fs::exists(dir / "launcher.log.1"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_LE(fs::file_size(file), limit);
+    EXPECT_LE(fs::file_size(dir / "launcher.log.1"), limit);
+    std::string now = Read(dir / "launcher.log.1") + Read(file);
+    EXPECT_NE(now.find("Z error retry 2.39\n"), std::string::npos);  // the newest line is kept
+    EXPECT_NE(now.find("Z info run 2 started\n"), std::string::npos);
+    EXPECT_EQ(now.find("retry 0.0\n"), std::string::npos);  // the oldest went
+    fs::remove_all(dir);
+}
+
+}  // namespace
