@@ -1,9 +1,12 @@
 #include "VersionService.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +23,8 @@ struct VersionService::Reply {
 };
 
 namespace {
+
+constexpr int kListenQueue = 1024;
 
 bool IsDecimal(const std::string& s) {
     std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
@@ -100,13 +105,24 @@ VersionService::Reply VersionService::Handle(const std::string* field) const {
 void VersionService::Start() {
     if (m_Server) return;
     m_Server = std::make_unique<httplib::Server>();
-    // One request per connection: stopping never waits for an idle keep-alive connection.
-    m_Server->set_keep_alive_max_count(1);
+    m_Server->set_keep_alive_max_count(
+        static_cast<std::size_t>(std::max(1, m_Options.RequestsPerConnection)));
+    m_Server->set_keep_alive_timeout(std::max(1, m_Options.IdleSeconds));
+    if (m_Options.Threads > 0) {
+        const auto threads = static_cast<std::size_t>(m_Options.Threads);
+        m_Server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    }
     // Address reuse for quick restarts, but no port sharing: a second service on a port in
     // use must fail to bind instead of splitting the requests with the first.
-    m_Server->set_socket_options([](socket_t sock) {
+    socket_t listening = INVALID_SOCKET;
+    m_Server->set_socket_options([&listening](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // An answer is written in parts (headers, body): without this the second part waits
+        // for the client's delayed acknowledgement on a kept connection. Accepted
+        // connections take it from the listening socket.
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        listening = sock;
     });
     m_Server->Post(m_Options.BasePath + "/get_server_list",
                    [this](const httplib::Request& req, httplib::Response& res) {
@@ -127,6 +143,9 @@ void VersionService::Start() {
         throw std::runtime_error("version service: cannot bind " + m_Options.Host + ":" +
                                  std::to_string(m_Options.Port));
     }
+    // The library listens with a queue of 5 connections: clients that connect at once past
+    // that wait for a retransmission (a second). Listening again only lengthens the queue.
+    if (listening != INVALID_SOCKET) ::listen(listening, kListenQueue);
     m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
     // A stop before the serving loop has begun would be missed by the server and leave the
     // thread serving forever, so Start returns only once the loop runs.

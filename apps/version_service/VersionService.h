@@ -35,6 +35,15 @@ public:
         std::string BasePath;
         std::vector<std::string> BuildTargets = {"DEBUG_ANDROID", "DEBUG_IOS", "GOOGLE_ANDROID",
                                                  "APPLE_IOS"};
+        // Requests answered on one connection before it is closed. 1 closes each after its
+        // answer, so that Stop never waits for an idle client; a service under load keeps
+        // its connections (the program: 1000), and Stop then waits up to IdleSeconds for a
+        // connection that is open but quiet.
+        int RequestsPerConnection = 1;
+        int IdleSeconds = 1;
+        // Serving threads, each serving one connection at a time; 0: the HTTP library's
+        // default (the processor count).
+        int Threads = 0;
     };
 
     explicit VersionService(Options options);
@@ -43,7 +52,7 @@ public:
     VersionService& operator=(const VersionService&) = delete;
 
     // Binds and starts serving on a thread of its own; throws std::runtime_error when the
-    // address cannot be bound. Connections are served one request each.
+    // address cannot be bound.
     void Start();
     // Stops serving and waits for the serving thread; safe to call more than once.
     void Stop();

@@ -23,6 +23,9 @@ options:
   --base-path PATH       the path before /get_server_list (e.g. /v1; default none)
   --build-targets LIST   comma-separated build targets served (default DEBUG_ANDROID,
                          DEBUG_IOS,GOOGLE_ANDROID,APPLE_IOS)
+  --threads N            serving threads, each serving one open connection at a time
+                         (default 64); connections stay open for up to 1000 requests
+                         and close after 1 second without one
   --version              the program's name and version
   --help                 this text
 
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
     flags.add_option("--version-file", versionFile)->check(Apps::ExistingFile());
     flags.add_option("--host", options.Host);
     flags.add_option("--base-path", options.BasePath);
+    options.Threads = 64;
+    options.RequestsPerConnection = 1000;
+    options.IdleSeconds = 1;
+    flags.add_option("--threads", options.Threads)->check(CLI::Range(1, 4096));
     flags.add_option("--build-targets", buildTargets)->each([&](const std::string&) {
         hasTargets = true;
     });
