@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,18 +89,52 @@ VersionService::Reply VersionService::Handle(const std::string* field) const {
     for (const auto& t : m_Options.BuildTargets) known = known || t == target;
     if (!known) return refuse(404, "unknown build target");
 
+    const char* why = nullptr;
+    std::string answer = CurrentAnswer(why);
+    if (why) return refuse(500, why);
+    ++m_Answered;
+    return Reply{200, std::move(answer), "application/octet-stream"};
+}
+
+std::string VersionService::CurrentAnswer(const char*& why) const {
+    why = nullptr;
+    struct stat st {};
+    if (::stat(m_Options.VersionFile.c_str(), &st) != 0) {
+        why = "version file unreadable";
+        return {};
+    }
+    auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    CachedAnswer now;
+    now.device = st.st_dev;
+    now.inode = st.st_ino;
+    now.size = static_cast<std::uint64_t>(st.st_size);
+    now.modified = ns(st.st_mtim);
+    now.changed = ns(st.st_ctim);
+    {
+        std::lock_guard lock(m_CacheMutex);
+        if (m_Cache == now) return m_Cache.scrambled;
+    }
+
     std::ifstream in(m_Options.VersionFile, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
-    if (!in) return refuse(500, "version file unreadable");
+    if (!in) {
+        why = "version file unreadable";
+        return {};
+    }
     std::string answer = content.str();
     auto parsed = nlohmann::json::parse(answer, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return refuse(500, "version file is not a JSON object");
-
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        why = "version file is not a JSON object";
+        return {};
+    }
     Scramble(answer);
-    ++m_Answered;
-    return Reply{200, std::move(answer), "application/octet-stream"};
+    // Kept under what identified the file before it was read: a change while reading
+    // makes the next request read it again.
+    now.scrambled = answer;
+    std::lock_guard lock(m_CacheMutex);
+    m_Cache = std::move(now);
+    return answer;
 }
 
 void VersionService::Start() {
@@ -114,15 +149,15 @@ void VersionService::Start() {
     }
     // Address reuse for quick restarts, but no port sharing: a second service on a port in
     // use must fail to bind instead of splitting the requests with the first.
-    socket_t listening = INVALID_SOCKET;
-    m_Server->set_socket_options([&listening](socket_t sock) {
+    m_ListenSocket = -1;
+    m_Server->set_socket_options([this](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         // An answer is written in parts (headers, body): without this the second part waits
         // for the client's delayed acknowledgement on a kept connection. Accepted
         // connections take it from the listening socket.
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        listening = sock;
+        m_ListenSocket = sock;
     });
     m_Server->Post(m_Options.BasePath + "/get_server_list",
                    [this](const httplib::Request& req, httplib::Response& res) {
@@ -145,7 +180,7 @@ void VersionService::Start() {
     }
     // The library listens with a queue of 5 connections: clients that connect at once past
     // that wait for a retransmission (a second). Listening again only lengthens the queue.
-    if (listening != INVALID_SOCKET) ::listen(listening, kListenQueue);
+    if (m_ListenSocket >= 0) ::listen(m_ListenSocket, kListenQueue);
     m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
     // A stop before the serving loop has begun would be missed by the server and leave the
     // thread serving forever, so Start returns only once the loop runs.

@@ -6,15 +6,18 @@
 // that the signature is the MD5 (lower-case hex) of the text before "&s=", that v is a
 // decimal number and that b is one of the build targets it serves, and then answers the
 // version file's bytes, scrambled the same way (200, application/octet-stream). The file is
-// read at every request, so it can change while the service runs.
+// looked at for every request (read again whenever its identity, size or times changed), so
+// it can change while the service runs; replace it by renaming a new file over it.
 // Refusals, each with a short plain-text reason: no field "d" or a malformed text, 400; a
 // wrong signature, 403; an unknown build target, 404; a version file that cannot be read or
 // is not a JSON object, 500. A refused request changes nothing.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +75,21 @@ public:
 private:
     struct Reply;
     Reply Handle(const std::string* field) const;
+    // The scrambled answer for the version file as it is now: read again only when the
+    // file's identity, size or times changed since the last read. Empty with `why` set
+    // when the file cannot be read or is not a JSON object.
+    std::string CurrentAnswer(const char*& why) const;
+
+    // The last answer read, with what identified the file then.
+    struct CachedAnswer {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = -1, changed = -1;  // nanoseconds
+        std::string scrambled;
+        bool operator==(const CachedAnswer& o) const {
+            return device == o.device && inode == o.inode && size == o.size &&
+                   modified == o.modified && changed == o.changed;
+        }
+    };
 
     Options m_Options;
     std::unique_ptr<httplib::Server> m_Server;
@@ -79,6 +97,9 @@ private:
     int m_Port = 0;
     mutable std::atomic<int> m_Answered{0};
     mutable std::atomic<int> m_Refused{0};
+    mutable std::mutex m_CacheMutex;
+    mutable CachedAnswer m_Cache;
+    int m_ListenSocket = -1;
 };
 
 }  // namespace Apps

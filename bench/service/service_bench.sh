@@ -4,6 +4,8 @@
 # (the physical anchor on this machine), in the same run, interleaved round by round. Prints
 # each figure, min/median/max over the rounds, and the ratios (service / nginx).
 # Goal: at least 0.5x nginx's static rate, and the service's p99 under 5 ms.
+# nginx runs NGINX_WORKERS worker processes (default: auto, one per processor, as the service
+# has a thread for each of the 64 connections).
 # usage: service_bench.sh <version_service> [rounds (5)] [seconds per run (5)]
 set -euo pipefail
 service="$1"
@@ -11,6 +13,7 @@ rounds="${2:-5}"
 seconds="${3:-5}"
 connections=64
 threads=4
+workers="${NGINX_WORKERS:-auto}"
 nginx_bin="${NGINX_BIN:-$(command -v nginx || echo /usr/sbin/nginx)}"
 command -v wrk >/dev/null || { echo "wrk is not installed (scripts/setup.sh installs it)"; exit 77; }
 [ -x "$nginx_bin" ] || { echo "nginx is not installed (scripts/setup.sh installs nginx-light)"; exit 77; }
@@ -67,7 +70,7 @@ for _ in $(seq 1 30); do
     port=$(( 20000 + RANDOM % 40000 ))
     cat >"$work/nginx/nginx.conf" <<CONF
 $user
-worker_processes 1;
+worker_processes $workers;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log warn;
@@ -119,7 +122,7 @@ stats() {  # min median max of the numbers given
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[1], v[int((NR + 1) / 2)], v[NR] }'
 }
 
-echo "version service bench: $connections connections, $threads wrk threads, ${seconds} s per run, $rounds rounds"
+echo "version service bench: $connections connections, $threads wrk threads, ${seconds} s per run, $rounds rounds, nginx worker_processes $workers, $(nproc) processors"
 echo "answer size: $(stat -c %s "$work/answer.bin") bytes (service) and $(stat -c %s "$work/www/record.bin") bytes (nginx static)"
 svc_rps=(); svc_p99=(); ngx_rps=(); ngx_p99=(); rate_ratio=(); p99_ratio=()
 for r in $(seq 1 "$rounds"); do
