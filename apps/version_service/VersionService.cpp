@@ -112,7 +112,7 @@ std::string VersionService::CurrentAnswer(const char*& why) const {
     now.changed = ns(st.st_ctim);
     {
         std::lock_guard lock(m_CacheMutex);
-        if (m_Cache == now) return m_Cache.scrambled;
+        if (m_Cache.settled && m_Cache == now) return m_Cache.scrambled;
     }
 
     std::ifstream in(m_Options.VersionFile, std::ios::binary);
@@ -132,6 +132,12 @@ std::string VersionService::CurrentAnswer(const char*& why) const {
     // Kept under what identified the file before it was read: a change while reading
     // makes the next request read it again.
     now.scrambled = answer;
+    // File times advance in steps of a clock tick: a file changed within a moment of being
+    // read could change again with the same times. Such an answer is read again until the
+    // file has been quiet for a second.
+    timespec clock{};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    now.settled = std::max(now.modified, now.changed) + 1000000000 < ns(clock);
     std::lock_guard lock(m_CacheMutex);
     m_Cache = std::move(now);
     return answer;

@@ -85,6 +85,7 @@ private:
         std::uint64_t device = 0, inode = 0, size = 0;
         std::int64_t modified = -1, changed = -1;  // nanoseconds
         std::string scrambled;
+        bool settled = false;  // the file had been quiet for a while when it was read
         bool operator==(const CachedAnswer& o) const {
             return device == o.device && inode == o.inode && size == o.size &&
                    modified == o.modified && changed == o.changed;

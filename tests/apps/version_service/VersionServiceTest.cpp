@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "VersionService.h"
 #include "launcher/support/TempFolder.h"
 
@@ -57,12 +60,24 @@ TEST_F(VersionServiceTest, AnswersTheScrambledVersionFile) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(Xor(res->body), kVersion);
-    // The file is read at every request.
+    // A changed file is read again.
     m_Dir.Write("version.json", R"({"PatchVersion":4})");
     res = PostText("b=GOOGLE_ANDROID&v=11&s=81b88ccd730f5cd75d6fffb423294900");
     ASSERT_TRUE(res);
     EXPECT_EQ(Xor(res->body), R"({"PatchVersion":4})");
-    EXPECT_EQ(m_Service->Answered(), 2);
+    // Rewritten in place with as many bytes, at once and after a quiet second (when the
+    // answer is kept): each change is seen.
+    for (const char* next : {R"({"PatchVersion":5})", R"({"PatchVersion":6})"}) {
+        m_Dir.Write("version.json", next);
+        res = PostText("b=GOOGLE_ANDROID&v=11&s=81b88ccd730f5cd75d6fffb423294900");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(Xor(res->body), next);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        res = PostText("b=GOOGLE_ANDROID&v=11&s=81b88ccd730f5cd75d6fffb423294900");  // kept now
+        ASSERT_TRUE(res);
+        EXPECT_EQ(Xor(res->body), next);
+    }
+    EXPECT_EQ(m_Service->Answered(), 6);
     EXPECT_EQ(m_Service->Refused(), 0);
 }
 
