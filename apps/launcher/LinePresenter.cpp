@@ -33,9 +33,9 @@ LinePresenter::LinePresenter(std::ostream& out, std::ostream& err, Settings sett
 void LinePresenter::Frame(const std::vector<LogLine>& lines) {
     for (const auto& l : lines) {
         if (l.level == Platform::Engine::LogLevel::Error)
-            m_Err << "error: " << l.text << '\n';
+            m_Err << "error: " << LogRelay::Escaped(l.text) << '\n';
         else if (!m_Settings.Quiet)
-            m_Err << "log: " << l.text << '\n';
+            m_Err << "log: " << LogRelay::Escaped(l.text) << '\n';
     }
     if (!lines.empty()) m_Err.flush();
     if (m_Stop) {

@@ -1,5 +1,6 @@
 // The presenter without a terminal: plain lines for logs and CI. The log's lines go to the
-// error stream, the rest (what the interface shows and the answers given) to the output.
+// error stream, one line each (escaped and cut as in the log file), the rest (what the
+// interface shows and the answers given) to the output.
 //
 //   log: <text>              an info log line (not with quiet)          (error stream)
 //   error: <text>            an error log line                          (error stream)

@@ -36,34 +36,48 @@ std::string IsoTime(std::int64_t unixMillis) {
 
 }  // namespace
 
-std::string LogRelay::FileLine(LogLevel level, const std::string& text, std::int64_t unixMillis) {
-    std::string line = IsoTime(unixMillis);
-    line += level == LogLevel::Error ? " error " : " info ";
+std::string LogRelay::Escaped(const std::string& text) {
+    std::string out;
     std::size_t kept = 0;
-    for (; kept < text.size() && line.size() < kFileLineLimit + 40; ++kept) {
+    for (; kept < text.size() && out.size() < kFileLineLimit; ++kept) {
         unsigned char c = static_cast<unsigned char>(text[kept]);
         switch (c) {
             case '\n':
-                line += "\\n";
+                out += "\\n";
                 break;
             case '\r':
-                line += "\\r";
+                out += "\\r";
                 break;
             case '\t':
-                line += "\\t";
+                out += "\\t";
                 break;
             default:
                 if (c < 0x20 || c == 0x7f) {
                     char hex[5];
                     std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                    line += hex;
+                    out += hex;
                 } else {
-                    line += static_cast<char>(c);
+                    out += static_cast<char>(c);
                 }
         }
     }
-    if (kept < text.size()) line += " [... " + std::to_string(text.size() - kept) + " more bytes]";
-    return line;
+    if (kept < text.size() && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80) {
+        // Not cut inside a character: bytes from 0x80 up are copied as they are.
+        while (kept > 0 && (static_cast<unsigned char>(text[kept - 1]) & 0xC0) == 0x80) {
+            --kept;
+            out.pop_back();
+        }
+        if (kept > 0) {
+            --kept;
+            out.pop_back();
+        }
+    }
+    if (kept < text.size()) out += " [... " + std::to_string(text.size() - kept) + " more bytes]";
+    return out;
+}
+
+std::string LogRelay::FileLine(LogLevel level, const std::string& text, std::int64_t unixMillis) {
+    return IsoTime(unixMillis) + (level == LogLevel::Error ? " error " : " info ") + Escaped(text);
 }
 
 struct LogRelay::Store {

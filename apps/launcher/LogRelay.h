@@ -48,6 +48,9 @@ public:
     // The lines logged since the last call, in the order they were logged. Any thread.
     std::vector<LogLine> Take();
 
+    // `text` as one line of at most about kFileLineLimit bytes: control characters written
+    // as \n, \r, \t or \xHH, and what is past the limit left out with a note of its size.
+    static std::string Escaped(const std::string& text);
     // The file's form of a line: "<UTC time> <level> <escaped, cut text>" without the line
     // end. `unixMillis`: the time in milliseconds since 1970.
     static std::string FileLine(Platform::Engine::LogLevel level, const std::string& text,

@@ -40,7 +40,9 @@ std::string OneLine(std::string text) {
 }
 
 std::string LogText(const LogLine& l) {
-    return (l.level == Platform::Engine::LogLevel::Error ? "error: " : "") + OneLine(l.text);
+    // No control character of a logged text reaches the terminal.
+    return (l.level == Platform::Engine::LogLevel::Error ? "error: " : "") +
+           LogRelay::Escaped(OneLine(l.text));
 }
 
 std::optional<Side> DefaultChoice(const DialogState& d) {

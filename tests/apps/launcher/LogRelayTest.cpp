@@ -44,6 +44,16 @@ TEST(LauncherLogFile, LinesCarryTimeAndLevelAndStayOneLine) {
     EXPECT_LT(cut.size(), LogRelay::kFileLineLimit + 100);
     EXPECT_EQ(cut.find('\x1b'), std::string::npos);
     EXPECT_NE(cut.find(" more bytes]"), std::string::npos) << cut.substr(cut.size() - 40);
+
+    // Cut between characters, never inside one: 3-byte characters past the limit.
+    std::string wide;
+    while (wide.size() < 3 * LogRelay::kFileLineLimit) wide += "\xe6\x97\xa5";
+    std::string escaped = LogRelay::Escaped(wide);
+    std::string kept = escaped.substr(0, escaped.find(" [... "));
+    EXPECT_EQ(kept.size() % 3, 0u);
+    EXPECT_LE(kept.size(), LogRelay::kFileLineLimit);
+    EXPECT_NE(escaped.find(" [... " + std::to_string(wide.size() - kept.size()) + " more bytes]"),
+              std::string::npos);
 }
 
 TEST(LauncherLogFile, RunsOpenWithAStartLineAndTheFileRotatesAtItsLimit) {
