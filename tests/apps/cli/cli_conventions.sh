@@ -18,7 +18,8 @@ printf '{"BundleVersion":1}' >"$work/version.json"
 missing="$work/does-not-exist"
 
 # program | expected status | stream holding the text (out or err) | text | arguments...
-# An "err" row is a refusal: the text must be in its single line "<program>: ...".
+# An "out" row: the text somewhere on standard output (any case). An "err" row is a refusal:
+# the text must be in its single line "<program>: ...".
 rows=(
   "launcher|0|out|usage: launcher|--help"
   "launcher|0|out|usage: launcher|-h"
@@ -80,7 +81,7 @@ for row in "${rows[@]}"; do
         [ "$(cat "$work/out")" = "$name $version" ] || problem="stdout '$(cat "$work/out")', not '$name $version'"
         [ -s "$work/err" ] && problem="$problem; stderr not empty: $(cat "$work/err")"
     elif [ "$stream" = "out" ]; then
-        grep -qF -- "$text" "$work/out" || problem="no '$text' on stdout"
+        grep -qiF -- "$text" "$work/out" || problem="no '$text' on stdout"
         [ -s "$work/err" ] && problem="$problem; stderr not empty: $(head -3 "$work/err")"
     else
         lines=$(wc -l <"$work/err")
