@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "LogRelay.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 using Launcher::LogRelay;
 using Platform::Engine::Log;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "VersionService.h"
-#include "launcher/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
