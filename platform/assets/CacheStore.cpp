@@ -1,6 +1,7 @@
 #include "assets/CacheStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,48 @@ CacheStore::CacheStore(fs::path root) : m_Root(std::move(root)) {}
 
 CacheStore::~CacheStore() {
     if (m_JournalFd >= 0) ::close(m_JournalFd);
+    if (m_LockFd >= 0) ::close(m_LockFd);  // releases the lock
+}
+
+namespace {
+// Errors that mean "this storage cannot be written" rather than "something is broken".
+bool CannotWrite(int error) {
+    return error == EROFS || error == EACCES || error == EPERM;
+}
+}  // namespace
+
+CacheStore::LockState CacheStore::TryLock(std::string* error) {
+    std::lock_guard lock(m_Mutex);
+    if (m_Locked) return LockState::Held;
+    std::error_code ec;
+    fs::create_directories(m_Root, ec);
+    if (ec || !fs::is_directory(m_Root)) {
+        if (error)
+            *error = "Cannot create the cache folder '" + m_Root.string() +
+                     "': " + (ec ? ec.message() : std::string("Not a directory"));
+        return LockState::Failed;
+    }
+    if (m_LockFd < 0) {
+        fs::path file = LockFile();
+        m_LockFd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_LockFd < 0 && CannotWrite(errno))
+            m_LockFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // flock needs no write
+        if (m_LockFd < 0) {
+            if (errno == ENOENT) {  // read-only, never locked: no one can write it either
+                m_Locked = true;
+                return LockState::Held;
+            }
+            if (error) *error = ErrnoText("Cannot open the cache lock", file);
+            return LockState::Failed;
+        }
+    }
+    if (::flock(m_LockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK || errno == EINTR) return LockState::Busy;
+        if (error) *error = ErrnoText("Cannot lock the cache folder", m_Root);
+        return LockState::Failed;
+    }
+    m_Locked = true;
+    return LockState::Held;
 }
 
 fs::path CacheStore::NewTempPath(const std::string& name) {
@@ -46,6 +89,13 @@ fs::path CacheStore::NewTempPath(const std::string& name) {
 }
 
 std::string CacheStore::Open() {
+    std::string lockError;
+    switch (TryLock(&lockError)) {
+        case LockState::Held: break;
+        case LockState::Busy:
+            return "The cache folder '" + m_Root.string() + "' is in use by another launcher";
+        case LockState::Failed: return lockError;
+    }
     std::lock_guard lock(m_Mutex);
     if (m_Open) return {};
     for (const fs::path& dir : {FilesDir(), TempDir(), ManifestsDir()}) {
@@ -87,9 +137,34 @@ std::string CacheStore::Open() {
             m_Entries.insert_or_assign(std::string(f[0]), e);
         }
     }
+    if (auto text = ReadFile(SequenceFile(), nullptr, 64)) {
+        std::uint64_t n = 0;
+        auto [p, e] = std::from_chars(text->data(), text->data() + text->size(), n);
+        if (e == std::errc()) m_AcceptedSequence = n;
+    }
     m_JournalFd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (m_JournalFd < 0) return ErrnoText("Cannot write the cache journal", journal);
+    // A read-only folder opens: it serves what it holds, and a download into it fails with
+    // the reason when it makes its first file.
+    if (m_JournalFd < 0 && !CannotWrite(errno))
+        return ErrnoText("Cannot write the cache journal", journal);
     m_Open = true;
+    return {};
+}
+
+std::uint64_t CacheStore::AcceptedSequence() const {
+    std::lock_guard lock(m_Mutex);
+    return m_AcceptedSequence;
+}
+
+std::string CacheStore::AcceptSequence(std::uint64_t sequence) {
+    {
+        std::lock_guard lock(m_Mutex);
+        if (sequence <= m_AcceptedSequence) return {};
+    }
+    std::string error = WriteAtomic(SequenceFile(), std::to_string(sequence) + "\n");
+    if (!error.empty()) return error;
+    std::lock_guard lock(m_Mutex);
+    m_AcceptedSequence = std::max(m_AcceptedSequence, sequence);
     return {};
 }
 
@@ -212,6 +287,10 @@ void CacheStore::Forget(const std::string& name) {
 
 std::string CacheStore::WriteAtomic(const fs::path& dest, std::string_view bytes) {
     std::error_code ec;
+    if (fs::file_size(dest, ec) == bytes.size() && !ec) {
+        auto held = ReadFile(dest, nullptr, static_cast<std::int64_t>(bytes.size()));
+        if (held && *held == bytes) return {};  // unchanged: nothing to write
+    }
     fs::create_directories(TempDir(), ec);
     fs::path tmp = NewTempPath(dest.filename().string());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -26,6 +26,9 @@ struct InitializeParameters {
     std::string PublicKeyPem;
     // Where the package's cache folder goes. Empty: Application::PersistentDataPath().
     std::filesystem::path CacheRoot;
+    // Online: how long the start waits while another launcher holds the cache folder
+    // before it fails (the wait is logged).
+    int CacheLockWaitSeconds = 60;
     TransferSettings Transfer;
 };
 

@@ -43,6 +43,12 @@ KeyPair Signature::GenerateKeyPair() {
     return {PemOf(key.get(), true), PemOf(key.get(), false)};
 }
 
+std::string Signature::PublicKeyOf(const std::string& privatePem) {
+    Key key = ReadKey(privatePem, true);
+    if (!key) throw std::runtime_error("The private key is not an Ed25519 key in PEM");
+    return PemOf(key.get(), false);
+}
+
 std::string Signature::Sign(std::string_view message, const std::string& privatePem) {
     Key key = ReadKey(privatePem, true);
     if (!key) throw std::runtime_error("The private key is not an Ed25519 key in PEM");
