@@ -151,6 +151,10 @@ bool AssetPackage::IsHeld(const std::string& location) const {
     return m_Cache && m_Cache->Holds(m_Active->manifest->Files[static_cast<std::size_t>(i)]);
 }
 
+void AssetPackage::ReleaseCacheFolder() {
+    if (m_Cache) m_Cache->Unlock();
+}
+
 template <class Op>
 std::shared_ptr<Op> AssetPackage::Begin() {
     auto op = std::make_shared<Op>();

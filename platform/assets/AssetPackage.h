@@ -96,6 +96,10 @@ public:
     std::shared_ptr<ResourceDownloader> CreateResourceDownloader(int downloadingMaxNumber,
                                                                  int failedTryAgain);
 
+    // Gives up the cache folder's lock: the manager forgets the package (Destroy, an engine
+    // reset), and it is not used again.
+    void ReleaseCacheFolder();
+
     // Loads an asset's raw bytes by location. `priority` is accepted and not used.
     std::shared_ptr<AssetHandle> LoadAssetAsync(const std::string& location, int priority = 0);
     // Loads the scene a scene asset names (see SceneHandle.h); in single mode through

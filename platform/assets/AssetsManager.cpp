@@ -90,6 +90,7 @@ std::shared_ptr<ResourceDownloader> AssetsManager::CreateResourceDownloader(
 void AssetsManager::Destroy() {
     internal::StopEverything();
     ManagerState& s = S();
+    for (auto& [name, package] : s.packages) package->ReleaseCacheFolder();
     s.packages.clear();
     s.defaultPackage.reset();
     s.initialized = false;

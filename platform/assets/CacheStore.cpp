@@ -88,6 +88,13 @@ fs::path CacheStore::NewTempPath(const std::string& name) {
            (name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part");
 }
 
+void CacheStore::Unlock() {
+    std::lock_guard lock(m_Mutex);
+    if (m_LockFd >= 0) ::close(m_LockFd);
+    m_LockFd = -1;
+    m_Locked = false;
+}
+
 std::string CacheStore::Open() {
     std::string lockError;
     switch (TryLock(&lockError)) {

@@ -57,6 +57,9 @@ public:
     // no one can write it), Busy while another store holds it, Failed (with `error` set) when
     // the folder cannot be made. Blocking: call on a worker.
     LockState TryLock(std::string* error = nullptr);
+    // Gives the lock up before the store goes (an engine reset: the packages it forgets may
+    // still be referenced, and the next start must not wait for them).
+    void Unlock();
 
     // Takes the lock (failing at once when another store holds it), creates the folders,
     // reads the journal and the accepted sequence and clears left-over temporary files.

@@ -143,6 +143,26 @@ protected:
         return Tarnwick::Tools::PackageBuilder::Build(o);
     }
 
+    // Publishes the content of `from` under `version` (a release that goes back).
+    Tarnwick::Tools::BuildResult Republish(const std::string& from, const std::string& version) {
+        Tarnwick::Tools::BuildOptions o;
+        o.Output = hostDir;
+        o.Version = version;
+        o.FromVersion = from;
+        o.PrivateKeyPem = keys.PrivatePem;
+        return Tarnwick::Tools::PackageBuilder::Build(o);
+    }
+
+    // Whether a line of the log holds every one of `parts`.
+    bool Logged(std::initializer_list<std::string> parts) const {
+        for (const auto& line : log.Lines()) {
+            bool all = true;
+            for (const auto& p : parts) all = all && line.text.find(p) != std::string::npos;
+            if (all) return true;
+        }
+        return false;
+    }
+
     HostPlayModeParameters Online(std::shared_ptr<IBuildinQueryServices> query = nullptr) {
         HostPlayModeParameters p;
         p.RemoteServices = std::make_shared<TestRemote>(host->BaseUrl(), host->BaseUrl());
