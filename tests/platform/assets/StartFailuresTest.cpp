@@ -1,7 +1,9 @@
 // Why a package start failed reaches the log (the launcher looks at no start's status), and
 // two launchers on one data folder: the second waits for the first, saying so in the log,
 // and fails clearly when the first stays too long.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -36,8 +38,20 @@ public:
         std::string script = "touch '" + ready.string() + "'; sleep " + std::to_string(seconds);
         std::string lock = (cacheFolder / "Lock").string();
         const char* argv[] = {"flock", lock.c_str(), "-c", script.c_str(), nullptr};
-        if (posix_spawnp(&m_Pid, "flock", nullptr, nullptr, const_cast<char**>(argv), environ))
+        // A process group of its own, so that the shell and its sleep go with it, and no
+        // output of theirs keeps the test's streams open.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", O_RDWR, 0);
+        if (posix_spawnp(&m_Pid, "flock", &files, &attr, const_cast<char**>(argv), environ))
             m_Pid = -1;
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (m_Pid > 0 && !fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -45,7 +59,7 @@ public:
     }
     ~LockHolder() {
         if (m_Pid <= 0) return;
-        ::kill(m_Pid, SIGTERM);
+        ::kill(-m_Pid, SIGTERM);
         ::waitpid(m_Pid, nullptr, 0);
     }
     bool Ready() const { return m_Ready; }
