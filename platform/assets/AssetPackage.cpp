@@ -493,7 +493,7 @@ std::shared_ptr<RequestPackageVersionOperation> AssetPackage::RequestPackageVers
     bool appendTimeTicks, int timeoutSeconds) {
     auto op = Begin<RequestPackageVersionOperation>();
     Drive(op, VersionBody(shared_from_this(), op, appendTimeTicks, timeoutSeconds), m_Name,
-          "the version request failed");
+          "could not get its version");
     return op;
 }
 
@@ -539,7 +539,7 @@ std::shared_ptr<UpdatePackageManifestOperation> AssetPackage::UpdatePackageManif
     auto op = Begin<UpdatePackageManifestOperation>();
     Drive(op,
           ManifestBody(shared_from_this(), op, packageVersion, autoSaveVersion, timeoutSeconds),
-          m_Name, "the manifest update to '" + packageVersion + "' failed");
+          m_Name, "could not update its manifest to '" + packageVersion + "'");
     return op;
 }
 

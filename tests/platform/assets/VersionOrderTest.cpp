@@ -79,7 +79,7 @@ TEST_F(VersionOrderTest, AnOlderSignedVersionServedAfterANewerOneIsRefused) {
         EXPECT_EQ(update->Status(), OperationStatus::Failed);
         EXPECT_NE(update->Error().find("sequence number 1, below 2"), std::string::npos)
             << update->Error();
-        EXPECT_TRUE(Logged({"DefaultPackage", "manifest update to '1' failed",
+        EXPECT_TRUE(Logged({"DefaultPackage", "could not update its manifest to '1'",
                             "an older version served after a newer one"}));
         EXPECT_EQ(package->GetPackageVersion(), "2");
         EXPECT_EQ(ReadText(cache / "Version"), "2");
