@@ -30,7 +30,7 @@ HostState HostState::Read(const fs::path& host, const std::string& packageName,
     }
     std::string error;
     fs::path versionFile = host / PackageManifest::VersionFileName(packageName);
-    if (auto text = CacheStore::ReadFile(versionFile, &error, 4096)) {
+    if (auto text = CacheStore::ReadFile(versionFile, &error, PackageManifest::MaxVersionFileBytes)) {
         state.Current = Trim(*text);
         if (!IsPlainVersion(state.Current)) {
             state.CurrentError = "the version file '" + versionFile.filename().string() +

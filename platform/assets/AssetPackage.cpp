@@ -47,8 +47,6 @@ namespace {
 
 constexpr const char* kPublicKeyResource = "Config/PackagePublicKey";
 constexpr int kLoadRetries = 2;
-// A version file holds one short line.
-constexpr std::int64_t kMaxVersionBytes = 4096;
 
 std::string Trim(std::string s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -343,7 +341,7 @@ Tasks::Task<ReadOutcome> AssetPackage::ReadText(Source source, std::string fileN
 Tasks::Task<AssetPackage::VersionRead> AssetPackage::ReadVersion(Source source,
                                                                 bool appendTimeTicks,
                                                                 int timeoutSeconds) {
-    auto reading = ReadText(source, PackageManifest::VersionFileName(m_Name), kMaxVersionBytes,
+    auto reading = ReadText(source, PackageManifest::VersionFileName(m_Name), PackageManifest::MaxVersionFileBytes,
                             appendTimeTicks, timeoutSeconds);
     ReadOutcome text = co_await reading;
     VersionRead r;

@@ -35,6 +35,8 @@ class PackageManifest {
 public:
     // The largest manifest accepted, in bytes.
     static constexpr std::int64_t MaxBytes = 256ll << 20;
+    // The largest version file accepted (it holds one short line).
+    static constexpr std::int64_t MaxVersionFileBytes = 4096;
 
     PackageManifest() = default;
     PackageManifest(const PackageManifest& other);
