@@ -1,6 +1,7 @@
 #include "assets/AssetPackage.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include "assets/AssetsManager.h"
@@ -64,16 +65,19 @@ std::string WithTicks(const std::string& url) {
     return url + (url.find('?') == std::string::npos ? "?" : "&") + std::to_string(ticks);
 }
 
-// A whole file read on the file worker (at most `maxBytes`), or why it could not be.
+// A whole file (at most `maxBytes`), or why it could not be read. Blocking.
+ReadOutcome ReadLocal(const fs::path& file, std::int64_t maxBytes) {
+    ReadOutcome r;
+    if (auto bytes = CacheStore::ReadFile(file, &r.error, maxBytes)) {
+        r.ok = true;
+        r.bytes = std::move(*bytes);
+    }
+    return r;
+}
+
+// The same, read on the file worker.
 Tasks::Completion<ReadOutcome> ReadOnWorker(fs::path file, std::int64_t maxBytes) {
-    return RunInBackground<ReadOutcome>([file, maxBytes] {
-        ReadOutcome r;
-        if (auto bytes = CacheStore::ReadFile(file, &r.error, maxBytes)) {
-            r.ok = true;
-            r.bytes = std::move(*bytes);
-        }
-        return r;
-    });
+    return RunInBackground<ReadOutcome>([file, maxBytes] { return ReadLocal(file, maxBytes); });
 }
 
 ReadOutcome ReadAndVerify(const fs::path& path, const ManifestFile& file, bool removeIfBad) {
@@ -237,11 +241,8 @@ Tasks::Task<> AssetPackage::InitializeBody(std::shared_ptr<AssetPackage> self,
 
     auto cache = std::make_shared<CacheStore>(cacheRoot);
     self->m_Cache = cache;
-    auto locking = self->LockCache();
-    co_await locking;
-    auto opening = RunInBackground<std::string>([cache] { return cache->Open(); });
-    std::string error = co_await opening;
-    if (!error.empty()) throw std::runtime_error(error);
+    auto opening = self->OpenCache();
+    co_await opening;
 
     // Start from the saved manifest, else from the one the application ships; having
     // neither only means the manifest must be updated before anything loads.
@@ -267,36 +268,41 @@ Tasks::Task<> AssetPackage::InitializeBody(std::shared_ptr<AssetPackage> self,
     op->FinishSucceed();
 }
 
-Tasks::Task<> AssetPackage::LockCache() {
+Tasks::Task<> AssetPackage::OpenCache() {
     auto cache = m_Cache;
-    auto locking = RunInBackground<CacheStore::LockState>([cache] { return cache->TryLock(); });
-    CacheStore::LockState state = co_await locking;
-    if (state != CacheStore::LockState::Busy) co_return;  // held, or Open reports why not
-
-    // Another launcher uses the folder: wait for it to close, then go on; a launcher that
-    // stays longer than the limit makes the start fail with the reason.
-    int limit = std::max(0, m_Settings->lockWaitSeconds);
-    std::string folder = cache->Root().string();
-    AssetsManager::LogDiagnostic("Package '" + m_Name + "': the cache folder '" + folder +
-                                 "' is in use by another launcher; waiting up to " +
-                                 std::to_string(limit) + " s for it to close");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
-    for (;;) {
-        auto retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        if (retryAt > deadline)
-            throw std::runtime_error("The cache folder '" + folder +
-                                     "' is in use by another launcher (waited " +
-                                     std::to_string(limit) + " s)");
-        auto pausing = Tasks::WaitUntil(
-            [retryAt] { return std::chrono::steady_clock::now() >= retryAt; });
-        co_await pausing;
-        auto retrying =
-            RunInBackground<CacheStore::LockState>([cache] { return cache->TryLock(); });
-        state = co_await retrying;
-        if (state != CacheStore::LockState::Busy) break;
+    // The lock, then the opening, in one trip to the worker while the folder is free.
+    auto lockAndOpen = [cache] {
+        std::optional<std::string> error;  // none: another launcher holds the folder
+        if (cache->TryLock() != CacheStore::LockState::Busy) error = cache->Open();
+        return error;
+    };
+    auto opening = RunInBackground<std::optional<std::string>>(lockAndOpen);
+    std::optional<std::string> error = co_await opening;
+    if (!error) {
+        // Another launcher uses the folder: wait for it to close, then go on; a launcher that
+        // stays longer than the limit makes the start fail with the reason.
+        int limit = std::max(0, m_Settings->lockWaitSeconds);
+        std::string folder = cache->Root().string();
+        AssetsManager::LogDiagnostic("Package '" + m_Name + "': the cache folder '" + folder +
+                                     "' is in use by another launcher; waiting up to " +
+                                     std::to_string(limit) + " s for it to close");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+        while (!error) {
+            auto retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            if (retryAt > deadline)
+                throw std::runtime_error("The cache folder '" + folder +
+                                         "' is in use by another launcher (waited " +
+                                         std::to_string(limit) + " s)");
+            auto pausing = Tasks::WaitUntil(
+                [retryAt] { return std::chrono::steady_clock::now() >= retryAt; });
+            co_await pausing;
+            auto retrying = RunInBackground<std::optional<std::string>>(lockAndOpen);
+            error = co_await retrying;
+        }
+        AssetsManager::LogDiagnostic("Package '" + m_Name + "': the cache folder '" + folder +
+                                     "' is free; starting");
     }
-    AssetsManager::LogDiagnostic("Package '" + m_Name + "': the cache folder '" + folder +
-                                 "' is free; starting");
+    if (!error->empty()) throw std::runtime_error(*error);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -327,60 +333,99 @@ Tasks::Task<ReadOutcome> AssetPackage::ReadText(Source source, std::string fileN
         }
         co_return fetched;
     }
-    fs::path file;
-    if (source == Source::Shipped)
-        file = BuildinPackageFolder(m_Name) / fileName;
-    else if (fileName == PackageManifest::VersionFileName(m_Name))
-        file = m_Cache->VersionFile();
-    else
-        file = m_Cache->ManifestsDir() / fileName;
-    auto reading = ReadOnWorker(file, maxBytes);
+    auto reading = ReadOnWorker(LocalPath(source, fileName), maxBytes);
     co_return co_await reading;
+}
+
+fs::path AssetPackage::LocalFolder(Source source) const {
+    return source == Source::Shipped ? BuildinPackageFolder(m_Name) : m_Cache->ManifestsDir();
+}
+
+fs::path AssetPackage::LocalPath(Source source, const std::string& fileName) const {
+    // The cache keeps the saved version as "Version"; the shipped folder as on the host.
+    if (source == Source::Saved && fileName == PackageManifest::VersionFileName(m_Name))
+        return m_Cache->VersionFile();
+    return LocalFolder(source) / fileName;
+}
+
+AssetPackage::VersionRead AssetPackage::NamedVersion(Source source, const std::string& package,
+                                                     const ReadOutcome& text) {
+    VersionRead r;
+    if (!text.ok) {
+        r.why = source == Source::Remote  ? "Cannot get the package version: " + text.error
+                : source == Source::Saved ? "No saved version: " + text.error
+                                          : "No built-in version of package '" + package +
+                                                "': " + text.error;
+        return r;
+    }
+    std::string version = Trim(text.bytes);
+    if (!IsPlainVersion(version)) {
+        r.why = source == Source::Remote
+                    ? std::string("The package version text is not a plain version.")
+                    : "The " + std::string(SourceName(source)) + " version of package '" +
+                          package + "' is not a plain version";
+        return r;
+    }
+    r.version = std::move(version);
+    return r;
 }
 
 Tasks::Task<AssetPackage::VersionRead> AssetPackage::ReadVersion(Source source,
                                                                 bool appendTimeTicks,
                                                                 int timeoutSeconds) {
-    auto reading = ReadText(source, PackageManifest::VersionFileName(m_Name), PackageManifest::MaxVersionFileBytes,
-                            appendTimeTicks, timeoutSeconds);
+    auto reading = ReadText(source, PackageManifest::VersionFileName(m_Name),
+                            PackageManifest::MaxVersionFileBytes, appendTimeTicks,
+                            timeoutSeconds);
     ReadOutcome text = co_await reading;
-    VersionRead r;
-    if (!text.ok) {
-        r.why = source == Source::Remote  ? "Cannot get the package version: " + text.error
-                : source == Source::Saved ? "No saved version: " + text.error
-                                          : "No built-in version of package '" + m_Name +
-                                                "': " + text.error;
-        co_return r;
-    }
-    std::string version = Trim(text.bytes);
-    if (!IsPlainVersion(version)) {
-        r.why = source == Source::Remote ? std::string("The package version text is not a plain version.")
-                                         : "The " + std::string(SourceName(source)) +
-                                               " version of package '" + m_Name +
-                                               "' is not a plain version";
-        co_return r;
-    }
-    r.version = std::move(version);
-    co_return r;
+    co_return NamedVersion(source, m_Name, text);
 }
 
 Tasks::Task<AssetPackage::SourceRead> AssetPackage::ReadFromSource(Source source,
                                                                   std::string version,
                                                                   int timeoutSeconds) {
     SourceRead r;
-    if (version.empty()) {
-        auto asking = ReadVersion(source, false, timeoutSeconds);
-        VersionRead named = co_await asking;
-        if (named.version.empty()) {
-            r.why = std::move(named.why);
+    ReadOutcome text;
+    if (source == Source::Remote) {
+        if (version.empty()) {
+            auto asking = ReadVersion(source, false, timeoutSeconds);
+            VersionRead named = co_await asking;
+            if (named.version.empty()) {
+                r.why = std::move(named.why);
+                co_return r;
+            }
+            version = std::move(named.version);
+        }
+        auto fetching = ReadText(source, PackageManifest::ManifestFileName(m_Name, version),
+                                 PackageManifest::MaxBytes, false, timeoutSeconds);
+        text = co_await fetching;
+    } else {
+        // Both files in one trip to the worker.
+        std::string name = m_Name;
+        fs::path versionFile = LocalPath(source, PackageManifest::VersionFileName(name));
+        fs::path folder = LocalFolder(source);
+        auto reading = RunInBackground<std::pair<VersionRead, ReadOutcome>>(
+            [source, name, version, versionFile, folder] {
+                VersionRead named{version, {}};
+                if (named.version.empty())
+                    named = NamedVersion(
+                        source, name,
+                        ReadLocal(versionFile, PackageManifest::MaxVersionFileBytes));
+                ReadOutcome manifest;
+                if (!named.version.empty())
+                    manifest = ReadLocal(
+                        folder / PackageManifest::ManifestFileName(name, named.version),
+                        PackageManifest::MaxBytes);
+                return std::make_pair(std::move(named), std::move(manifest));
+            });
+        std::pair<VersionRead, ReadOutcome> read = co_await reading;
+        if (read.first.version.empty()) {
+            r.why = std::move(read.first.why);
             co_return r;
         }
-        version = std::move(named.version);
+        version = std::move(read.first.version);
+        text = std::move(read.second);
     }
     r.version = version;
-    auto reading = ReadText(source, PackageManifest::ManifestFileName(m_Name, version),
-                            PackageManifest::MaxBytes, false, timeoutSeconds);
-    ReadOutcome text = co_await reading;
     if (!text.ok) {
         r.why = std::move(text.error);
         co_return r;

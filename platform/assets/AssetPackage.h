@@ -148,6 +148,12 @@ private:
                                            int timeoutSeconds);
     // The version a source's version file names.
     Tasks::Task<VersionRead> ReadVersion(Source source, bool appendTimeTicks, int timeoutSeconds);
+    // What a version file's text names: a plain version, or why not.
+    static VersionRead NamedVersion(Source source, const std::string& package,
+                                    const internal::ReadOutcome& text);
+    // Where the saved or shipped manifests are, and where one of their files is.
+    std::filesystem::path LocalFolder(Source source) const;
+    std::filesystem::path LocalPath(Source source, const std::string& fileName) const;
     // One text of a source: a saved or shipped file read on the worker, or fetched.
     Tasks::Task<internal::ReadOutcome> ReadText(Source source, std::string fileName,
                                                 std::int64_t maxBytes, bool appendTimeTicks,
@@ -159,8 +165,9 @@ private:
     void RequireSequence(const PackageManifest& manifest) const;
     // Records a manifest as accepted: its sequence number and, with `saveVersion`, its version.
     Tasks::Task<> Accept(std::shared_ptr<const PackageManifest> manifest, bool saveVersion);
-    // Waits while another launcher holds the cache folder (bounded; throws at the limit).
-    Tasks::Task<> LockCache();
+    // Locks and opens the cache folder; while another launcher holds it, waits (bounded,
+    // logged; throws at the limit).
+    Tasks::Task<> OpenCache();
     // Makes a manifest current, after finding which of its files ship and verify.
     Tasks::Task<> Activate(std::shared_ptr<const PackageManifest> manifest);
     // A file's verified bytes: from the cache, a shipped file, or (online) a download.
