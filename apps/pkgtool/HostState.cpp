@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "assets/CacheStore.h"
-#include "assets/FileNames.h"
+#include "tarnwick/platform/assets/CacheStore.h"
+#include "tarnwick/platform/assets/FileNames.h"
 
 namespace fs = std::filesystem;
 using namespace Platform::Assets;

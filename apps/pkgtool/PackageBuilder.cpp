@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "HostState.h"
-#include "assets/BuildinFiles.h"
-#include "assets/FileNames.h"
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 namespace fs = std::filesystem;
 using namespace Platform::Assets;

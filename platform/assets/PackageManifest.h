@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/Hash.h"
+#include "tarnwick/platform/assets/Hash.h"
 
 namespace Platform::Assets {
 

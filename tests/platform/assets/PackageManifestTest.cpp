@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "assets/FileNames.h"
-#include "assets/PackageManifest.h"
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 using namespace Platform::Assets;
 

@@ -3,7 +3,7 @@
 // saved version kept, the cause in the log), in the same run and the next; a release that
 // must go back is published as the old content under a new, higher sequence and is taken.
 #include "AssetsTestSupport.h"
-#include "assets/CacheStore.h"
+#include "tarnwick/platform/assets/CacheStore.h"
 
 using namespace AssetsTest;
 
