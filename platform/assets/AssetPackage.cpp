@@ -9,7 +9,7 @@
 #include "assets/FileNames.h"
 #include "assets/internal/BackgroundWorker.h"
 #include "assets/internal/Lifetime.h"
-#include "assets/internal/TransferWorker.h"
+#include "assets/internal/Downloads.h"
 #include "engine/Application.h"
 #include "engine/Resources.h"
 #include "tasks/Waits.h"
@@ -361,7 +361,7 @@ Tasks::Task<std::string> AssetPackage::FetchText(const std::string& fileName, bo
     request.MaxBytes = maxBytes;
     request.TimeoutMs = timeoutSeconds > 0 ? static_cast<long>(timeoutSeconds) * 1000 : 0;
     request.Settings = m_Settings->transfer;
-    auto fetch = internal::TransferWorker::Instance().Fetch(std::move(request));
+    auto fetch = internal::Fetch(std::move(request));
     auto result = co_await fetch;
     if (!result.Ok) throw std::runtime_error(result.Error);
     co_return std::move(result.Body);
@@ -562,7 +562,7 @@ Tasks::Task<std::string> AssetPackage::ReadVerified(std::shared_ptr<Active> acti
             if (p.Finished) finished.SetResult(p);
         }
     };
-    internal::TransferWorker::Instance().Start(batch);
+    internal::StartBatch(batch);
     internal::BatchProgress p = co_await finished;
     if (p.Cancelled) throw Tasks::Cancelled();
     if (p.Failed)

@@ -5,7 +5,9 @@
 // a verified file is recorded in an append-only journal, so an interrupted run loses
 // nothing already verified. A cached file that fails verification is removed.
 //
-// Layout below Root(): Files/<name>, Temp/ (temporary files, cleared on Open),
+// Layout below Root(): Files/<name>, Temp/ (temporary files; Open clears all but the part
+// files a download can resume, and those too once they are two weeks old; Temp/ is never
+// followed when it is a symbolic link),
 // Manifests/<package>_<version>.manifest, Version, Journal.
 // Thread-safe: the transfer worker records files while the main thread asks what is held.
 #pragma once
@@ -39,9 +41,16 @@ public:
     std::filesystem::path FilePath(const std::string& name) const { return FilesDir() / name; }
     // A fresh temporary path for a file of that name.
     std::filesystem::path NewTempPath(const std::string& name);
+    // The name (below TempDir()) of the part file a download of `file` writes and resumes:
+    // the file's name and the start of its SHA-256, so a part never serves other contents.
+    static std::string PartFileName(const ManifestFile& file);
+    // Opens the temporary folder for writing below it with *at() calls; refuses (-1, `error`
+    // set) a folder that is a symbolic link or not a folder.
+    static int OpenTempDir(const std::filesystem::path& dir, std::string* error);
 
-    // Creates the folders, reads the journal and clears left-over temporary files. Returns
-    // an error text, empty on success. Blocking: call on a worker.
+    // Creates the folders, reads the journal and clears left-over temporary files (a Temp/
+    // that is a symbolic link is replaced by a folder, its target untouched). Returns an error
+    // text, empty on success. Blocking: call on a worker.
     std::string Open();
 
     // Brings the records up to date with the disk for the manifest's files: a record whose

@@ -147,7 +147,7 @@ protected:
         HostPlayModeParameters p;
         p.RemoteServices = std::make_shared<TestRemote>(host->BaseUrl(), host->BaseUrl());
         p.BuildinQueryServices = std::move(query);
-        p.Transfer.LowSpeedTimeSeconds = 5;
+        p.Transfer.StallSeconds = 5;
         return p;
     }
 
