@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-single-multi.sh
 JOBS="$(nproc)"
 run_suite() {
   local dir="$1"; shift

@@ -35,7 +35,7 @@ public:
         if (r.End == TransferEnd::TooLarge)
             text = "Response body larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes";
         else if (r.End != TransferEnd::ErrorStatus)
-            body = std::string_view(m_Body).substr(0, HttpError::kBodyPrefixBytes);
+            body = std::string_view(m_Body).substr(0, HttpError::kBodyPrefixBytes + 1);
         auto error = std::make_exception_ptr(HttpError(text, r.Status, body));
         Engine::Engine::Post([done, error]() mutable { done.SetError(error); });
     }

@@ -101,17 +101,20 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         }
     }
     if (t.errorStatus) {
-        // Only the start of an error answer is kept; the rest is not worth receiving.
-        std::size_t room = HttpError::kBodyPrefixBytes - t.result.ErrorBody.size();
+        // Only the start of an error answer is kept (one byte more tells that it went on);
+        // the rest is not worth receiving.
+        constexpr std::size_t kKept = HttpError::kBodyPrefixBytes + 1;
+        std::size_t room = kKept - t.result.ErrorBody.size();
         t.result.ErrorBody.append(data, std::min(room, n));
-        if (t.result.ErrorBody.size() >= HttpError::kBodyPrefixBytes) {
+        if (t.result.ErrorBody.size() >= kKept) {
             t.Force(TransferEnd::ErrorStatus, {});
             return 0;
         }
         return n;
     }
+    std::int64_t before = t.result.Resumed ? t.request.RangeFrom : 0;
     if (t.request.MaxBytes > 0 &&
-        t.result.Received + static_cast<std::int64_t>(n) > t.request.MaxBytes) {
+        before + t.result.Received + static_cast<std::int64_t>(n) > t.request.MaxBytes) {
         t.Force(TransferEnd::TooLarge, "more than " + std::to_string(t.request.MaxBytes) + " bytes");
         return 0;
     }
@@ -235,8 +238,7 @@ void Loop::Begin(std::unique_ptr<Transfer> t) {
     if (r.Limits.TimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.Limits.TimeoutMs);
     // A size announced beyond what is accepted fails before any byte arrives.
     if (r.MaxBytes > 0)
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(r.MaxBytes + r.RangeFrom));
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.MaxBytes));
     if (curl_multi_add_handle(m_Multi, e) != CURLM_OK) {
         t->Force(TransferEnd::Failed, "cannot start the transfer");
         Transfer* raw = t.get();

@@ -38,7 +38,8 @@ struct TransferRequest {
     bool Post = false;         // POST Body (with ContentType when not empty); else GET
     std::string Body;
     std::string ContentType;
-    std::int64_t MaxBytes = 0;   // a body announced or received beyond this ends it; 0: none
+    std::int64_t MaxBytes = 0;   // a body announced or received beyond this ends it (an
+                                 // answered range counts from byte 0); 0: none
     std::int64_t RangeFrom = 0;  // > 0: asks for the body from that byte on
     TransferLimits Limits;
 };
@@ -59,7 +60,8 @@ struct TransferResult {
     long Status = 0;          // the final response's status; 0 when none arrived
     std::string StatusLine;   // e.g. "HTTP/1.1 404 Not Found"; empty when none arrived
     std::string Error;        // a description for every end but Ok
-    std::string ErrorBody;    // for ErrorStatus: at most HttpError::kBodyPrefixBytes
+    std::string ErrorBody;    // for ErrorStatus: the body's first HttpError::kBodyPrefixBytes
+                              // and one byte more when it went on
     std::int64_t Received = 0;  // body bytes handed to OnData
     bool Resumed = false;     // the host answered the range (206 from RangeFrom)
 };

@@ -250,6 +250,12 @@ bool BatchRun::OpenPart(std::size_t item, FileSink& sink) {
     sink.partName = CacheStore::PartFileName(f);
     int fd = ::openat(tempFd, sink.partName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
                       0644);
+    if (fd < 0 && errno == ELOOP) {
+        // A link where the part should be: the link goes, its target is never written.
+        ::unlinkat(tempFd, sink.partName.c_str(), 0);
+        fd = ::openat(tempFd, sink.partName.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         // Another process is fetching the same file: this one writes a part of its own.
         ::close(fd);
@@ -347,7 +353,7 @@ void BatchRun::StartItems() {
         TransferRequest request;
         request.Url = sink->url;
         request.RangeFrom = sink->have;
-        request.MaxBytes = item.File.Size - sink->have;
+        request.MaxBytes = item.File.Size;
         request.Limits = LimitsOf(batch->m_Settings, item.File.Size);
         inFlight[index] = 0;
         TransferEngine::Id id = TransferEngine::Start(std::move(request), sink);

@@ -153,3 +153,28 @@ TEST_F(HttpClientTest, ResetAbortsTransfersInFlight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, AnErrorCarriesOnlyTheEscapedStartOfItsBody) {
+    LoopbackServer server;
+    std::string hostile;
+    while (hostile.size() < (5u << 20)) hostile += "\x1b[31mFORGED\r\n[Error] line\\\x07";
+    server.Http().Post("/fail", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(hostile, "text/plain");
+    });
+    Outcome out = Post(server.Url("/fail"), "x");
+    ASSERT_EQ(out.errorKind, "http");
+    EXPECT_EQ(out.status, 500);
+    const std::string head = "HTTP/1.1 500 Internal Server Error\n";
+    ASSERT_EQ(out.message.compare(0, head.size(), head), 0) << out.message.substr(0, 80);
+    std::string shown = out.message.substr(head.size());
+    EXPECT_EQ(shown, Net::HttpError::Printable(hostile.substr(0, Net::HttpError::kBodyPrefixBytes)) + "...");
+    EXPECT_EQ(shown.compare(0, 40, "\\x1b[31mFORGED\\r\\n[Error] line\\\\\\x07\\x1b"), 0) << shown;
+    EXPECT_LE(shown.size(), 4 * Net::HttpError::kBodyPrefixBytes + 3);
+    for (char c : shown)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << "a raw control byte";
+}
+
+}  // namespace
