@@ -443,8 +443,10 @@ void BatchRun::End(FileSink& s, const TransferResult& r) {
 
 void BatchRun::FailItem(std::size_t item, const std::string& error, bool retryable) {
     if (retryable && attempts[item] < batch->m_Retries) {
+        // Tried again before any file not yet started: a dead host then fails the batch after
+        // one file's tries, not after every file's.
         ++attempts[item];
-        pending.push_back(item);
+        pending.push_front(item);
         return;
     }
     // Failed for good: the first such file is the batch's failure; nothing further starts.

@@ -12,8 +12,8 @@
 // that answers a range request with the whole file gets the part file started over; a part
 // file that turns out not to match is discarded and the file fetched whole once more. No file
 // accepts more bytes than the manifest says; HTTP error statuses never become files. A failed
-// file is tried again, alternating the main and the fallback address, up to the batch's retry
-// count; failures to write locally are not retried. After a file has failed for good no
+// file is tried again (before files not yet started), alternating the main and the fallback
+// address, up to the batch's retry count; failures to write locally are not retried. After a file has failed for good no
 // further file of its batch starts, and the batch finishes once nothing of it is in flight.
 // A cancel (and an engine reset) ends the batch's transfers and removes their part files.
 //
