@@ -96,8 +96,8 @@ for set in small large; do
             "$(stats "$TMP/$set.$tool.t" 3 | awk '{ printf "%.1f", $2 / 1024 }')"
     done
     echo "paired ratios per round (min / median / max):"
-    echo "  wall ours / curl:          $(ratios '$1 / $5' "$TMP/$set.ours.t" "$TMP/$set.curl.t")   (goal <= 1.0)"
-    echo "  wall ours / wget2:         $(ratios '$1 / $5' "$TMP/$set.ours.t" "$TMP/$set.wget2.t")   (goal <= 1.5 on the large set)"
+    echo "  wall ours / curl:          $(ratios '$1 / $4' "$TMP/$set.ours.t" "$TMP/$set.curl.t")   (goal <= 1.0)"
+    echo "  wall ours / wget2:         $(ratios '$1 / $4' "$TMP/$set.ours.t" "$TMP/$set.wget2.t")   (goal <= 1.5 on the large set)"
     echo "  CPU ours / (curl + sha256): $(ratios '$2 / ($5 + $8)' "$TMP/$set.ours.t" "$TMP/$set.curl.t" "$TMP/$set.sha.t")   (goal <= 1.1)"
     echo "  peak RSS ours:             $(stats "$TMP/$set.ours.t" 3 | awk '{ printf "%.1f / %.1f / %.1f MiB", $1 / 1024, $2 / 1024, $3 / 1024 }')   (goal < 32)"
 done

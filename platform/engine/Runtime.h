@@ -5,14 +5,16 @@
 //     the first call (or the first after a stop) makes it, and the service starts its threads
 //     then. Nothing else in the platform layers starts a thread that outlives a call.
 //   - Transfers (platform/net, TransferEngine): the libcurl multi loop, one thread; it also
-//     runs the asset downloader's bookkeeping and the streamed SHA-256 of what it receives.
+//     runs the asset downloader's bookkeeping.
+//   - Checks (platform/assets, internal/Downloads): a few threads that write the received
+//     blocks of each file to its part file and feed them to the file's SHA-256, in order.
 //   - Files (platform/assets, BackgroundWorker): one thread for blocking file work (reading
 //     and verifying files, comparing a manifest with the cache, atomic writes).
 //   - Analytics (platform/analytics): one thread per dependency check or continuation.
 //
-// Stop order: Stop() stops the services in slot order (transfers first, so nothing still
-// receives into a file the file worker or a reader might touch; then the file worker; then
-// analytics) and drops them; each service's Stop joins its threads and posts the end of the
+// Stop order: Stop() stops the services in slot order (transfers first, so nothing is still
+// received; then the checkers, which have by then written what was received; then the file
+// worker; then analytics) and drops them; each service's Stop joins its threads and posts the end of the
 // work it held (with Engine::Post), so awaiting coroutines unwind at the next drain of the
 // main-thread queue. Engine::Reset stops the runtime (a reset hook registered on the first
 // Use), and the runtime stops at process exit too, when its one static instance goes away;
@@ -31,8 +33,8 @@ namespace Platform::Engine {
 class Runtime {
 public:
     // The services, in the order they stop.
-    enum class Slot { Transfers = 0, Files = 1, Analytics = 2 };
-    static constexpr int kSlots = 3;
+    enum class Slot { Transfers = 0, Checks = 1, Files = 2, Analytics = 3 };
+    static constexpr int kSlots = 4;
 
     class Service {
     public:

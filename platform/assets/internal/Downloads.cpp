@@ -9,12 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 #include "assets/Hash.h"
 #include "assets/internal/Lifetime.h"
 #include "engine/Engine.h"
+#include "engine/Runtime.h"
 #include "net/TransferEngine.h"
 #include "tasks/Task.h"
 
@@ -99,6 +102,121 @@ std::atomic<std::uint64_t> g_Unique{0};
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
+// The checkers: the runtime's Checks service. The transfer thread hands each received block
+// over (a copy of curl's buffer) and goes back to receiving; a checker writes the block to
+// its part file and feeds it to the file's SHA-256. One file's blocks are taken in order by
+// one checker at a time; a bounded amount is queued, so a slow disk slows the transfers
+// rather than filling memory.
+
+struct FileWork {
+    int fd = -1;
+    Sha256* sha = nullptr;
+    struct Block {
+        std::vector<char> bytes;
+        std::int64_t offset = 0;
+    };
+    std::deque<Block> blocks;  // guarded by the checkers' mutex
+    bool scheduled = false;    // guarded: queued or being worked on
+    std::atomic<bool> failed{false};  // a write failed (errno in `error`); set by a checker
+    int error = 0;
+};
+
+class Checkers : public Engine::Runtime::Service {
+public:
+    static constexpr std::size_t kBudget = 8u << 20;
+
+    Checkers() {
+        unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+        for (unsigned i = 0; i < n; ++i) m_Threads.emplace_back([this] { Run(); });
+    }
+    ~Checkers() override { Stop(); }
+
+    void Stop() override {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Stopping = true;
+        }
+        m_Work.notify_all();
+        m_Room.notify_all();
+        for (auto& t : m_Threads)
+            if (t.joinable()) t.join();
+        m_Threads.clear();
+    }
+
+    // Queues a block of `w` (waits while too much is queued). Transfer thread.
+    void Push(FileWork& w, const char* data, std::size_t n, std::int64_t offset) {
+        std::unique_lock lock(m_Mutex);
+        m_Room.wait(lock, [&] { return m_Queued < kBudget || m_Stopping; });
+        if (m_Stopping) {  // no checker left: done here
+            lock.unlock();
+            Process(w, data, n, offset);
+            return;
+        }
+        FileWork::Block b;
+        if (!m_Free.empty()) {
+            b.bytes = std::move(m_Free.back());
+            m_Free.pop_back();
+        }
+        b.bytes.assign(data, data + n);
+        b.offset = offset;
+        m_Queued += n;
+        w.blocks.push_back(std::move(b));
+        if (!w.scheduled) {
+            w.scheduled = true;
+            m_Ready.push_back(&w);
+            m_Work.notify_one();
+        }
+    }
+
+    // Waits until every block of `w` is written and hashed. Transfer thread.
+    void Drain(FileWork& w) {
+        std::unique_lock lock(m_Mutex);
+        m_Drained.wait(lock, [&] { return !w.scheduled; });
+    }
+
+private:
+    static void Process(FileWork& w, const char* data, std::size_t n, std::int64_t offset) {
+        if (w.failed) return;
+        if (!WriteAllAt(w.fd, data, n, offset)) {
+            w.error = errno;
+            w.failed = true;
+            return;
+        }
+        w.sha->Update(data, n);
+    }
+
+    void Run() {
+        std::unique_lock lock(m_Mutex);
+        for (;;) {
+            m_Work.wait(lock, [this] { return m_Stopping || !m_Ready.empty(); });
+            if (m_Ready.empty()) return;
+            FileWork* w = m_Ready.front();
+            m_Ready.pop_front();
+            while (!w->blocks.empty()) {
+                FileWork::Block b = std::move(w->blocks.front());
+                w->blocks.pop_front();
+                lock.unlock();
+                Process(*w, b.bytes.data(), b.bytes.size(), b.offset);
+                lock.lock();
+                m_Queued -= b.bytes.size();
+                if (m_Free.size() < 48) m_Free.push_back(std::move(b.bytes));
+                m_Room.notify_all();
+            }
+            w->scheduled = false;
+            m_Drained.notify_all();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Work, m_Room, m_Drained;
+    std::deque<FileWork*> m_Ready;
+    std::vector<std::vector<char>> m_Free;  // spent block buffers, kept for reuse
+    std::size_t m_Queued = 0;
+    bool m_Stopping = false;
+    std::vector<std::thread> m_Threads;
+};
+
+// ---------------------------------------------------------------------------------------
 // A batch at work, on the transfer thread.
 
 class FileSink;
@@ -158,7 +276,10 @@ private:
 class FileSink : public TransferSink {
 public:
     FileSink(std::shared_ptr<BatchRun> run, std::size_t item)
-        : run(std::move(run)), item(item), sha(std::make_unique<Sha256>()) {}
+        : run(std::move(run)),
+          item(item),
+          sha(std::make_unique<Sha256>()),
+          checkers(Engine::Runtime::Use<Checkers>(Engine::Runtime::Slot::Checks)) {}
     ~FileSink() override {
         if (fd >= 0) ::close(fd);
     }
@@ -190,19 +311,30 @@ public:
             tooLarge = true;
             return false;
         }
-        if (!WriteAllAt(fd, data, size, have)) {
-            localError = ErrnoText("Cannot write", partPath);
+        if (work.failed) {  // seen late at worst: that costs one more block
+            Failed();
             return false;
         }
-        sha->Update(data, size);
+        if (work.fd < 0) {
+            work.fd = fd;
+            work.sha = sha.get();
+        }
+        checkers->Push(work, data, size, have);
         have += static_cast<std::int64_t>(size);
         run->AddBytes(item, static_cast<std::int64_t>(size));
         return true;
     }
 
     void OnEnd(const TransferResult& r) override {
+        checkers->Drain(work);  // every received byte is written and hashed from here on
+        if (work.failed) Failed();
         auto keep = run;
         keep->End(*this, r);
+    }
+
+    void Failed() {
+        if (localError.empty())
+            localError = "Cannot write '" + partPath.string() + "': " + std::strerror(work.error);
     }
 
     std::shared_ptr<BatchRun> run;
@@ -218,6 +350,8 @@ public:
     std::string localError;  // a failure to write locally (not retried)
     bool tooLarge = false;
     bool ownPart = false;  // a part of this process only (another held the shared one)
+    std::shared_ptr<Checkers> checkers;
+    FileWork work;  // the blocks on their way to the part file and the hash
 };
 
 bool BatchRun::PrepareFolders() {
@@ -384,7 +518,7 @@ void BatchRun::End(FileSink& s, const TransferResult& r) {
     std::string error;
     bool retryable = true;
     bool keepPart = true;
-    switch (r.End) {
+    switch (!s.localError.empty() ? TransferEnd::Refused : r.End) {
         case TransferEnd::Ok:
             if (s.have != f.Size) {
                 error = "received " + std::to_string(s.have) + " bytes, the manifest says " +

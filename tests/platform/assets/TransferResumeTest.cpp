@@ -185,7 +185,8 @@ TEST_F(TransferResumeTest, AResetInTheMiddleStopsEveryThreadAndLeavesNoHalfFile)
     ASSERT_TRUE(StepUntil([&] { return fs::exists(PartOfBig()) && fs::file_size(PartOfBig()) > 0; }))
         << "the download is under way";
     Engine::Reset();
-    for (auto slot : {Runtime::Slot::Transfers, Runtime::Slot::Files, Runtime::Slot::Analytics})
+    for (auto slot : {Runtime::Slot::Transfers, Runtime::Slot::Checks, Runtime::Slot::Files,
+                      Runtime::Slot::Analytics})
         EXPECT_EQ(Runtime::Peek(slot), nullptr) << "a service still runs";
     EXPECT_EQ(Platform::Net::TransferEngine::InFlight(), 0);
     EXPECT_TRUE(downloader->IsDone());
