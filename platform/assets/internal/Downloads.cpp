@@ -146,7 +146,11 @@ public:
     // Queues a block of `w` (waits while too much is queued). Transfer thread.
     void Push(FileWork& w, const char* data, std::size_t n, std::int64_t offset) {
         std::unique_lock lock(m_Mutex);
-        m_Room.wait(lock, [&] { return m_Queued < kBudget || m_Stopping; });
+        if (m_Queued >= kBudget && !m_Stopping) {
+            ++m_RoomWaiters;
+            m_Room.wait(lock, [&] { return m_Queued < kBudget || m_Stopping; });
+            --m_RoomWaiters;
+        }
         if (m_Stopping) {  // no checker left: done here
             lock.unlock();
             Process(w, data, n, offset);
@@ -171,10 +175,13 @@ public:
     // Waits until every block of `w` is written and hashed. Transfer thread.
     void Drain(FileWork& w) {
         std::unique_lock lock(m_Mutex);
+        if (!w.scheduled) return;
+        ++m_DrainWaiters;
         m_Drained.wait(lock, [&] { return !w.scheduled; });
+        --m_DrainWaiters;
     }
 
-private:
+    // Writes and hashes one block on the calling thread.
     static void Process(FileWork& w, const char* data, std::size_t n, std::int64_t offset) {
         if (w.failed) return;
         if (!WriteAllAt(w.fd, data, n, offset)) {
@@ -185,6 +192,7 @@ private:
         w.sha->Update(data, n);
     }
 
+private:
     void Run() {
         std::unique_lock lock(m_Mutex);
         for (;;) {
@@ -200,10 +208,11 @@ private:
                 lock.lock();
                 m_Queued -= b.bytes.size();
                 if (m_Free.size() < 48) m_Free.push_back(std::move(b.bytes));
-                m_Room.notify_all();
+                // Wake-ups cost more than the work here: only for someone waiting.
+                if (m_RoomWaiters > 0) m_Room.notify_all();
             }
             w->scheduled = false;
-            m_Drained.notify_all();
+            if (m_DrainWaiters > 0) m_Drained.notify_all();
         }
     }
 
@@ -212,6 +221,8 @@ private:
     std::deque<FileWork*> m_Ready;
     std::vector<std::vector<char>> m_Free;  // spent block buffers, kept for reuse
     std::size_t m_Queued = 0;
+    int m_RoomWaiters = 0;
+    int m_DrainWaiters = 0;
     bool m_Stopping = false;
     std::vector<std::thread> m_Threads;
 };
@@ -273,6 +284,9 @@ private:
     int filesFd = -1;
 };
 
+// Files up to this size are written and hashed on the transfer thread itself.
+constexpr std::int64_t kInlineBytes = 1 << 20;
+
 class FileSink : public TransferSink {
 public:
     FileSink(std::shared_ptr<BatchRun> run, std::size_t item)
@@ -319,7 +333,10 @@ public:
             work.fd = fd;
             work.sha = sha.get();
         }
-        checkers->Push(work, data, size, have);
+        if (f.Size <= kInlineBytes)
+            Checkers::Process(work, data, size, have);  // a hand-over would cost more
+        else
+            checkers->Push(work, data, size, have);
         have += static_cast<std::int64_t>(size);
         run->AddBytes(item, static_cast<std::int64_t>(size));
         return true;
