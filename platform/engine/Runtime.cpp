@@ -1,9 +1,9 @@
-#include "engine/Runtime.h"
+#include "tarnwick/platform/engine/Runtime.h"
 
 #include <array>
 #include <mutex>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace Platform::Engine {
 namespace {

@@ -1,9 +1,9 @@
-#include "net/HttpClient.h"
+#include "tarnwick/platform/net/HttpClient.h"
 
-#include "engine/Engine.h"
-#include "net/HttpError.h"
-#include "net/TransferEngine.h"
-#include "tasks/Completion.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/net/HttpError.h"
+#include "tarnwick/platform/net/TransferEngine.h"
+#include "tarnwick/platform/tasks/Completion.h"
 
 namespace Platform::Net {
 namespace {

@@ -1,4 +1,4 @@
-#include "net/TransferEngine.h"
+#include "tarnwick/platform/net/TransferEngine.h"
 
 #include <curl/curl.h>
 
@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Runtime.h"
-#include "net/HttpError.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Runtime.h"
+#include "tarnwick/platform/net/HttpError.h"
 
 namespace Platform::Net {
 namespace {

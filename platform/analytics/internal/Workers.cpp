@@ -1,11 +1,11 @@
-#include "analytics/internal/Workers.h"
+#include "tarnwick/platform/analytics/internal/Workers.h"
 
 #include <condition_variable>
 #include <list>
 #include <mutex>
 #include <thread>
 
-#include "engine/Runtime.h"
+#include "tarnwick/platform/engine/Runtime.h"
 
 namespace Platform::Analytics::internal {
 namespace {

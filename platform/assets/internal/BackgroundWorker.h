@@ -13,10 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/Engine.h"
-#include "engine/Runtime.h"
-#include "tasks/Completion.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Runtime.h"
+#include "tarnwick/platform/tasks/Completion.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets::internal {
 

@@ -1,4 +1,4 @@
-#include "assets/internal/Downloads.h"
+#include "tarnwick/platform/assets/internal/Downloads.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,12 +14,12 @@
 #include <thread>
 #include <unordered_map>
 
-#include "assets/Hash.h"
-#include "assets/internal/Lifetime.h"
-#include "engine/Engine.h"
-#include "engine/Runtime.h"
-#include "net/TransferEngine.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/assets/Hash.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Runtime.h"
+#include "tarnwick/platform/net/TransferEngine.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -1,14 +1,14 @@
-#include "assets/internal/Lifetime.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
 
 #include <openssl/crypto.h>
 
 #include <mutex>
 #include <vector>
 
-#include "assets/AssetsManager.h"
-#include "assets/AsyncOperation.h"
-#include "engine/Engine.h"
-#include "engine/Runtime.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/AsyncOperation.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Runtime.h"
 
 namespace Platform::Assets::internal {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "AssetsTestSupport.h"
 #include "RawFileHost.h"
-#include "assets/CacheStore.h"
-#include "assets/Hash.h"
-#include "engine/Runtime.h"
-#include "net/TransferEngine.h"
+#include "tarnwick/platform/assets/CacheStore.h"
+#include "tarnwick/platform/assets/Hash.h"
+#include "tarnwick/platform/engine/Runtime.h"
+#include "tarnwick/platform/net/TransferEngine.h"
 
 using namespace AssetsTest;
 using Platform::Engine::Runtime;
