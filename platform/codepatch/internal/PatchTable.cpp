@@ -20,7 +20,7 @@ std::vector<int> PatchTable::Numbers() const {
 }
 
 Values PatchTable::Invoke(int number, const Values& args) const {
-    return m_Vm->Call(m_Ref, number, args, CallInstructionLimit(), MemoryLimit());
+    return m_Vm->Call(m_Ref, number, args, CallBudget());
 }
 
 }  // namespace Platform::CodePatch::internal
