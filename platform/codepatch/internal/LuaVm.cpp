@@ -11,6 +11,7 @@
 #include "codepatch/PatchErrors.h"
 #include "codepatch/PatchHost.h"
 #include "codepatch/PatchLoader.h"
+#include "codepatch/internal/PatternMatch.h"
 #include "engine/Log.h"
 
 namespace Platform::CodePatch::internal {
@@ -419,6 +420,10 @@ void LuaVm::Charge(lua_State* L, std::uint64_t units) {
     RaiseOverrun(L);
 }
 
+void ChargeWork(lua_State* L, std::uint64_t units) {
+    LuaVm::Charge(L, units);
+}
+
 void LuaVm::RaiseOverrun(lua_State* L) {
     LuaVm* vm = From(L);
     // From now on every instruction raises, so a patch that catches the error with pcall
@@ -478,8 +483,8 @@ int LuaVm::GuardedRep(lua_State* L) {
     return CallOriginal(L);
 }
 
-// Functions that scan or copy their first argument: upper, lower, reverse, byte, sub, find,
-// match, gmatch, gsub, pack, unpack, the utf8 scans, tonumber.
+// Functions that scan or copy their first argument: upper, lower, reverse, byte, sub, pack,
+// unpack, the utf8 scans, tonumber. (The pattern functions charge as they match.)
 int LuaVm::GuardedScan(lua_State* L) {
     Charge(L, 1 + StringLength(L, 1) / kBytesPerUnit);
     return CallOriginal(L);
@@ -582,6 +587,7 @@ void LuaVm::PushGuardedFunctions(lua_State* L) {
         const char* library;  // nullptr: a base function
         const char* name;
         lua_CFunction guard;
+        bool wraps = true;  // false: a whole replacement, without the original as upvalue
     };
     static const Guard guards[] = {
         {LUA_STRLIBNAME, "rep", &LuaVm::GuardedRep},
@@ -591,10 +597,10 @@ void LuaVm::PushGuardedFunctions(lua_State* L) {
         {LUA_STRLIBNAME, "reverse", &LuaVm::GuardedScan},
         {LUA_STRLIBNAME, "byte", &LuaVm::GuardedScan},
         {LUA_STRLIBNAME, "sub", &LuaVm::GuardedScan},
-        {LUA_STRLIBNAME, "find", &LuaVm::GuardedScan},
-        {LUA_STRLIBNAME, "match", &LuaVm::GuardedScan},
-        {LUA_STRLIBNAME, "gmatch", &LuaVm::GuardedScan},
-        {LUA_STRLIBNAME, "gsub", &LuaVm::GuardedScan},
+        {LUA_STRLIBNAME, "find", &PatternFind, false},
+        {LUA_STRLIBNAME, "match", &PatternMatch, false},
+        {LUA_STRLIBNAME, "gmatch", &PatternGmatch, false},
+        {LUA_STRLIBNAME, "gsub", &PatternGsub, false},
         {LUA_STRLIBNAME, "pack", &LuaVm::GuardedScan},
         {LUA_STRLIBNAME, "unpack", &LuaVm::GuardedScan},
         {LUA_TABLIBNAME, "concat", &LuaVm::GuardedConcat},
@@ -611,14 +617,20 @@ void LuaVm::PushGuardedFunctions(lua_State* L) {
     lua_newtable(L);
     int result = lua_gettop(L);
     for (const Guard& g : guards) {
-        if (g.library != nullptr) {
+        if (g.library != nullptr)
             lua_getglobal(L, g.library);
-            lua_getfield(L, -1, g.name);
-        } else {
+        else
             lua_pushglobaltable(L);
+        if (g.wraps) {
             lua_getfield(L, -1, g.name);
+            lua_pushcclosure(L, g.guard, 1);
+        } else {
+            // In the library's own table too, where argument errors find its name
+            // ("bad argument #3 to 'string.gsub'").
+            lua_pushcfunction(L, g.guard);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, g.name);
         }
-        lua_pushcclosure(L, g.guard, 1);
         if (g.library != nullptr) {
             if (lua_getfield(L, result, g.library) != LUA_TTABLE) {
                 lua_pop(L, 1);

@@ -54,6 +54,10 @@ struct LoadedPatch {
     std::vector<bool> present;  // present[n]: a replacement is registered under n
 };
 
+// Charges `units` instructions of work done in C to the running region's budget; raises the
+// budget's Lua error when it is spent. For C functions of the sandbox (longjmp-safe callers).
+void ChargeWork(lua_State* L, std::uint64_t units);
+
 class LuaVm {
 public:
     LuaVm();
@@ -69,6 +73,7 @@ public:
     void Unref(int ref);
 
 private:
+    friend void ChargeWork(lua_State* L, std::uint64_t units);
     class Region;
     class StackGuard;
     enum class HostOutcome { Results, Message, Exception };
