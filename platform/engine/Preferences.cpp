@@ -1,7 +1,5 @@
 #include "engine/Preferences.h"
 
-#include "engine/WriteAll.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/WriteAll.h"
 
 namespace Platform::Engine {
 namespace {
@@ -123,16 +122,16 @@ std::map<std::string, std::string> Recover(const std::string& text) {
     std::size_t start = text.find('\n', std::min(collector.ErrorPosition(), text.size()));
     while (start != std::string::npos && start < text.size()) {
         std::size_t end = text.find('\n', start + 1);
-        std::string line = text.substr(start + 1, end == std::string::npos ? std::string::npos
-                                                                           : end - start - 1);
+        std::string line =
+            text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         start = end;
         std::size_t last = line.find_last_not_of(" \t\r,");
         if (last == std::string::npos) continue;
         line.erase(last + 1);
         std::map<std::string, std::string> pair;
         PairCollector one(pair);
-        if (nlohmann::json::sax_parse("{" + line + "}", &one,
-                                      nlohmann::json::input_format_t::json, true) &&
+        if (nlohmann::json::sax_parse("{" + line + "}", &one, nlohmann::json::input_format_t::json,
+                                      true) &&
             pair.size() == 1)
             out[pair.begin()->first] = pair.begin()->second;
     }
@@ -223,7 +222,6 @@ std::map<std::string, std::string>& Values(Store& s) {
     }
     return s.values;
 }
-
 
 // Writes the whole store: temporary file, fsync, rename, then fsync of the folder. A damaged
 // store file is first kept aside; when that fails nothing is written.

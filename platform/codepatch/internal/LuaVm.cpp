@@ -346,7 +346,8 @@ void LuaVm::Begin(const Budget& budget) {
     m_InstructionsExceeded = false;
     m_HasDeadline = budget.milliseconds != 0;
     if (m_HasDeadline)
-        m_Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget.milliseconds);
+        m_Deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(budget.milliseconds);
     m_TimeExceeded = false;
     m_MemoryLimit = budget.memory;
     m_MemoryRefused = false;
@@ -398,7 +399,8 @@ void LuaVm::CountHook(lua_State* L, lua_Debug*) {
         return;
     }
     if (!vm->m_InstructionsExceeded && !vm->m_TimeExceeded) {
-        vm->m_InstructionsUsed = SaturatingAdd(vm->m_InstructionsUsed, static_cast<std::uint64_t>(count));
+        vm->m_InstructionsUsed =
+            SaturatingAdd(vm->m_InstructionsUsed, static_cast<std::uint64_t>(count));
         if (vm->m_InstructionLimit != 0 && vm->m_InstructionsUsed > vm->m_InstructionLimit)
             vm->m_InstructionsExceeded = true;
         else if (!vm->TimeIsUp())
@@ -429,7 +431,8 @@ void LuaVm::RaiseOverrun(lua_State* L) {
     // From now on every instruction raises, so a patch that catches the error with pcall
     // fails again at its next instruction outside the pcall.
     lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, vm->m_InstructionsExceeded ? "instruction limit exceeded" : "time limit exceeded");
+    luaL_error(L,
+               vm->m_InstructionsExceeded ? "instruction limit exceeded" : "time limit exceeded");
     std::abort();  // luaL_error does not return
 }
 
@@ -443,7 +446,8 @@ LuaVm::Overrun LuaVm::LastOverrun(int status) const {
 std::string LuaVm::OverrunText(Overrun overrun, const Budget& budget) const {
     switch (overrun) {
         case Overrun::Instructions:
-            return "the instruction limit of " + std::to_string(budget.instructions) + " instructions";
+            return "the instruction limit of " + std::to_string(budget.instructions) +
+                   " instructions";
         case Overrun::Time:
             return "the time limit of " + std::to_string(budget.milliseconds) + " ms";
         case Overrun::Memory:
@@ -475,9 +479,8 @@ int LuaVm::GuardedRep(lua_State* L) {
         std::uint64_t size = l + lsep;
         LuaVm* vm = From(L);
         // Beyond the library's limit or the memory cap the original fails before it loops.
-        bool fails = size > kMaxRepSize / count ||
-                     (vm->m_RegionActive && vm->m_MemoryLimit != 0 &&
-                      count * size > vm->m_MemoryLimit);
+        bool fails = size > kMaxRepSize / count || (vm->m_RegionActive && vm->m_MemoryLimit != 0 &&
+                                                    count * size > vm->m_MemoryLimit);
         if (!fails) Charge(L, count + count * size / kBytesPerUnit);
     }
     return CallOriginal(L);
@@ -1055,8 +1058,8 @@ Values LuaVm::Call(int ref, int number, const Values& args, const Budget& budget
     if (status != LUA_OK) {
         if (overrun != Overrun::None) {
             // Ended by its budget: the caller sees the operation fail, the log says why.
-            std::string message = "operation " + std::to_string(number) + " exceeded " +
-                                  OverrunText(overrun, budget);
+            std::string message =
+                "operation " + std::to_string(number) + " exceeded " + OverrunText(overrun, budget);
             Platform::Engine::Log::Error("Patch: " + message);
             throw PatchCallError(message);
         }

@@ -17,7 +17,7 @@ namespace Platform::CodePatch::internal {
 namespace {
 
 constexpr int kMaxCaptures = 32;  // the library's LUA_MAXCAPTURES
-constexpr int kMaxDepth = 200;  // recursion depth of the matcher, as the library's
+constexpr int kMaxDepth = 200;    // recursion depth of the matcher, as the library's
 constexpr std::ptrdiff_t kCapUnfinished = -1;
 constexpr std::ptrdiff_t kCapPosition = -2;
 constexpr char kEsc = '%';
@@ -87,18 +87,41 @@ const char* ClassEnd(MatchState* ms, const char* p) {
 bool MatchClass(int c, int cl) {
     int res;
     switch (std::tolower(cl)) {
-        case 'a': res = std::isalpha(c); break;
-        case 'c': res = std::iscntrl(c); break;
-        case 'd': res = std::isdigit(c); break;
-        case 'g': res = std::isgraph(c); break;
-        case 'l': res = std::islower(c); break;
-        case 'p': res = std::ispunct(c); break;
-        case 's': res = std::isspace(c); break;
-        case 'u': res = std::isupper(c); break;
-        case 'w': res = std::isalnum(c); break;
-        case 'x': res = std::isxdigit(c); break;
-        case 'z': res = c == 0; break;  // deprecated, still the library's
-        default: return cl == c;
+        case 'a':
+            res = std::isalpha(c);
+            break;
+        case 'c':
+            res = std::iscntrl(c);
+            break;
+        case 'd':
+            res = std::isdigit(c);
+            break;
+        case 'g':
+            res = std::isgraph(c);
+            break;
+        case 'l':
+            res = std::islower(c);
+            break;
+        case 'p':
+            res = std::ispunct(c);
+            break;
+        case 's':
+            res = std::isspace(c);
+            break;
+        case 'u':
+            res = std::isupper(c);
+            break;
+        case 'w':
+            res = std::isalnum(c);
+            break;
+        case 'x':
+            res = std::isxdigit(c);
+            break;
+        case 'z':
+            res = c == 0;
+            break;  // deprecated, still the library's
+        default:
+            return cl == c;
     }
     if (std::isupper(cl)) res = !res;
     return res != 0;
@@ -129,10 +152,14 @@ bool SingleMatch(MatchState* ms, const char* s, const char* p, const char* ep) {
     if (s >= ms->srcEnd) return false;
     int c = Uchar(*s);
     switch (*p) {
-        case '.': return true;
-        case kEsc: return MatchClass(c, Uchar(*(p + 1)));
-        case '[': return MatchBracketClass(c, p, ep - 1);
-        default: return Uchar(*p) == c;
+        case '.':
+            return true;
+        case kEsc:
+            return MatchClass(c, Uchar(*(p + 1)));
+        case '[':
+            return MatchBracketClass(c, p, ep - 1);
+        default:
+            return Uchar(*p) == c;
     }
 }
 
@@ -248,8 +275,16 @@ init:  // goto in place of tail calls, as the reference matcher
                         s = nullptr;
                         break;
                     }
-                    case '0': case '1': case '2': case '3': case '4':
-                    case '5': case '6': case '7': case '8': case '9':  // back reference
+                    case '0':
+                    case '1':
+                    case '2':
+                    case '3':
+                    case '4':
+                    case '5':
+                    case '6':
+                    case '7':
+                    case '8':
+                    case '9':  // back reference
                         s = MatchCapture(ms, s, Uchar(*(p + 1)));
                         if (s != nullptr) {
                             p += 2;
@@ -261,7 +296,7 @@ init:  // goto in place of tail calls, as the reference matcher
                 }
                 break;
             default:
-            dflt: {  // a single-character class with an optional suffix
+            dflt : {  // a single-character class with an optional suffix
                 const char* ep = ClassEnd(ms, p);
                 if (!SingleMatch(ms, s, p, ep)) {
                     if (*ep == '*' || *ep == '?' || *ep == '-') {  // accepts empty
@@ -395,7 +430,8 @@ int FindAux(lua_State* L, bool find) {
         const char* s2 = FindPlain(&ms, s + init, ls - init, p, lp);
         if (s2 != nullptr) {
             lua_pushinteger(L, (s2 - s) + 1);
-            lua_pushinteger(L, static_cast<lua_Integer>((s2 - s) + static_cast<std::ptrdiff_t>(lp)));
+            lua_pushinteger(L,
+                            static_cast<lua_Integer>((s2 - s) + static_cast<std::ptrdiff_t>(lp)));
             return 2;
         }
     } else {
@@ -538,8 +574,9 @@ int PatternGsub(lua_State* L) {
     bool changed = false;
     MatchState ms;
     luaL_Buffer b;
-    luaL_argexpected(L, tr == LUA_TNUMBER || tr == LUA_TSTRING || tr == LUA_TFUNCTION || tr == LUA_TTABLE,
-                     3, "string/function/table");
+    luaL_argexpected(
+        L, tr == LUA_TNUMBER || tr == LUA_TSTRING || tr == LUA_TFUNCTION || tr == LUA_TTABLE, 3,
+        "string/function/table");
     luaL_buffinit(L, &b);
     if (anchor) {
         p++;

@@ -2,8 +2,8 @@
 // stopped by its call budget and the step fails as its own body's error would, a patch that
 // attaches a finaliser is refused at load, and the launcher program itself still keeps its
 // time limit with such a patch.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -67,18 +67,21 @@ struct ProgramRun {
 
 // Runs `program` with `args`, its output in files of `folder`; killed after `bound`.
 ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
-               const fs::path& folder, std::chrono::seconds bound) {
+                      const fs::path& folder, std::chrono::seconds bound) {
     std::vector<std::string> all{program.string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string outPath = (folder / "out.txt").string(), errPath = (folder / "err.txt").string();
+    const std::string outPath = (folder / "out.txt").string(),
+                      errPath = (folder / "err.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     auto start = std::chrono::steady_clock::now();
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -140,8 +143,9 @@ TEST_F(PatchBudgetFlow, APatchWithAFinaliserIsRefusedAtLoad) {
     EXPECT_EQ(EventKinds(), std::vector<PatcherEventEnum>{PatcherEventEnum::ResourceFail});
     EXPECT_EQ(CurrentState(), "PatcherWaitChoiceState");
     EXPECT_FALSE(GameCode::GameConfig::IsCodeHotfixed());
-    EXPECT_TRUE(log->Contains("HotFixDll Failed: runtime error: HotFix:2: finalisers (__gc) are "
-                              "not allowed in patch code"));
+    EXPECT_TRUE(
+        log->Contains("HotFixDll Failed: runtime error: HotFix:2: finalisers (__gc) are "
+                      "not allowed in patch code"));
 }
 
 TEST_F(PatchBudgetFlow, TheLauncherProgramKeepsItsTimeLimitWithAnEndlessReplacement) {
@@ -149,11 +153,11 @@ TEST_F(PatchBudgetFlow, TheLauncherProgramKeepsItsTimeLimitWithAnEndlessReplacem
     if (!fs::exists(launcher)) GTEST_SKIP() << "no launcher program at " << launcher;
     ShipPatch(kLoopingLocate);
     BuildPackage();
-    ProgramRun run = RunProgram(launcher,
-                         {"--headless", "--resources", resources.string(), "--package-dir",
-                          hostRoot.string(), "--data", (temp.Path() / "programdata").string(),
-                          "--max-seconds", "4"},
-                         temp.Path(), std::chrono::seconds(60));
+    ProgramRun run = RunProgram(
+        launcher,
+        {"--headless", "--resources", resources.string(), "--package-dir", hostRoot.string(),
+         "--data", (temp.Path() / "programdata").string(), "--max-seconds", "4"},
+        temp.Path(), std::chrono::seconds(60));
     EXPECT_EQ(run.status, 3) << run.err << run.out;  // the time limit's status
     EXPECT_LT(run.seconds, 30.0);
     EXPECT_NE(run.err.find("gave up after 4 seconds"), std::string::npos) << run.err;

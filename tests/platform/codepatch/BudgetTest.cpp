@@ -48,12 +48,14 @@ TEST_F(BudgetTest, WorkInsideOneLibraryCallIsChargedToTheBudget) {
         {"concat made by a C __index",
          "table.concat(setmetatable({}, {__index = table.concat}), '', 1, math.maxinteger)"},
         {"insert below a huge length",
-         "table.insert(setmetatable({}, {__len = function() return math.maxinteger - 1 end}), 1, 0)"},
+         "table.insert(setmetatable({}, {__len = function() return math.maxinteger - 1 end}), 1, "
+         "0)"},
         {"remove below a huge length",
          "table.remove(setmetatable({}, {__len = function() return math.maxinteger - 1 end}), 1)"},
         {"move of a huge empty range", "table.move({}, 1, math.maxinteger // 2, 1)"},
         {"sort of a huge made-up array",
-         "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen}))"},
+         "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = "
+         "rawlen}))"},
         {"rep in a loop", "while true do local _ = ('x'):rep(4000000) end"},
         {"rep of an empty string caught and retried",
          "while true do pcall(string.rep, 'x', 30000000) end"},
@@ -128,14 +130,15 @@ TEST_F(BudgetTest, GuardedLibraryFunctionsGiveTheLibrarysResultsAndErrors) {
         {"('Hello'):upper() .. ('x'):byte()", "HELLO120"},
         {"tonumber('0x10')", 16},
         {"string.format('%s=%d', 'a', 1)", "a=1"},
-        {"select(2, pcall(string.rep))", "bad argument #1 to 'string.rep' (string expected, got no value)"},
+        {"select(2, pcall(string.rep))",
+         "bad argument #1 to 'string.rep' (string expected, got no value)"},
         {"select(2, pcall(table.insert, {}, 5, 1))",
          "bad argument #2 to 'table.insert' (position out of bounds)"},
         {"select(2, pcall(string.rep, 'x', 1 << 40))", "resulting string too large"},
     };
     for (const Case& c : cases) {
-        PatchLoader::Load(std::string("return { [1] = function() return ") + c.expression + " end }",
-                          true);
+        PatchLoader::Load(
+            std::string("return { [1] = function() return ") + c.expression + " end }", true);
         EXPECT_EQ(PatchRegistry::GetPatch(1).CallOne(), c.expected) << c.expression;
     }
 }

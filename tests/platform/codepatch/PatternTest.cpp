@@ -61,8 +61,10 @@ TEST_F(PatternTest, ResultsAndErrorsAreTheLibrarys) {
         {R"lua(j(string.gsub("hello", "", "-")))lua", "-h-e-l-l-o-,6"},
         {R"lua(j(string.gsub("abc", "%w", "%0%0")))lua", "aabbcc,3"},
         {R"lua(j(string.gsub("abc", "%w", "%%")))lua", "%%%,3"},
-        {R"lua(j(string.gsub("hello world", "%w+", {hello = "HI", world = false})))lua", "HI world,2"},
-        {R"lua(j(string.gsub("a b c", "%a", function(c) if c == "b" then return nil end return c:upper() end)))lua", "A b C,3"},
+        {R"lua(j(string.gsub("hello world", "%w+", {hello = "HI", world = false})))lua",
+         "HI world,2"},
+        {R"lua(j(string.gsub("a b c", "%a", function(c) if c == "b" then return nil end return c:upper() end)))lua",
+         "A b C,3"},
         {R"lua(j(string.gsub("abc", "b", 7)))lua", "a7c,1"},
         {R"lua(j(string.gsub("aaa", "a", "b", 2)))lua", "bba,2"},
         {R"lua(j(string.gsub("aaa", "^a", "b")))lua", "baa,1"},
@@ -77,25 +79,30 @@ TEST_F(PatternTest, ResultsAndErrorsAreTheLibrarys) {
         {R"lua(err(string.match, "x", "x)"))lua", "false:invalid pattern capture"},
         {R"lua(err(string.match, "x", "%1"))lua", "false:invalid capture index %1"},
         {R"lua(err(string.gsub, "x", "x", "%2"))lua", "false:invalid capture index %2"},
-        {R"lua(err(string.gsub, "x", "x", "%z"))lua", "false:invalid use of '%' in replacement string"},
-        {R"lua(err(string.gsub, "x", "(x)", {x = {}}))lua", "false:invalid replacement value (a table)"},
+        {R"lua(err(string.gsub, "x", "x", "%z"))lua",
+         "false:invalid use of '%' in replacement string"},
+        {R"lua(err(string.gsub, "x", "(x)", {x = {}}))lua",
+         "false:invalid replacement value (a table)"},
         {R"lua(err(string.match, "x", "%f"))lua", "false:missing '[' after '%f' in pattern"},
-        {R"lua(err(string.match, "x", "%b"))lua", "false:malformed pattern (missing arguments to '%b')"},
-        {R"lua(err(string.gsub, "x", "x", true))lua", "false:bad argument #3 to 'string.gsub' (string/function/table expected, got boolean)"},
-        {R"lua(err(string.match, string.rep("a", 300), string.rep("(a)", 33)))lua", "false:too many captures"},
+        {R"lua(err(string.match, "x", "%b"))lua",
+         "false:malformed pattern (missing arguments to '%b')"},
+        {R"lua(err(string.gsub, "x", "x", true))lua",
+         "false:bad argument #3 to 'string.gsub' (string/function/table expected, got boolean)"},
+        {R"lua(err(string.match, string.rep("a", 300), string.rep("(a)", 33)))lua",
+         "false:too many captures"},
     };
     for (const Case& c : cases) {
-        PatchLoader::Load(std::string(kHelpers) + "return { [1] = function() return " + c.expression +
-                              " end }",
-                          true);
+        PatchLoader::Load(
+            std::string(kHelpers) + "return { [1] = function() return " + c.expression + " end }",
+            true);
         EXPECT_EQ(PatchRegistry::GetPatch(1).CallOne().AsString(), c.expected) << c.expression;
     }
 }
 
 TEST_F(PatternTest, AMatchOfRunawayCostIsEndedByTheBudget) {
     const char* bodies[] = {
-        "string.find(('a'):rep(20000), '.-b')",                              // quadratic
-        "string.match(('a'):rep(40), ('a*'):rep(40) .. 'b')",                // exponential
+        "string.find(('a'):rep(20000), '.-b')",                                 // quadratic
+        "string.match(('a'):rep(40), ('a*'):rep(40) .. 'b')",                   // exponential
         "string.find(('a'):rep(4000000), ('a'):rep(2000000) .. 'b', 1, true)",  // plain, quadratic
         "string.gsub(('x'):rep(100000), '.-y', '')",
         "for _ in ('a'):rep(20000):gmatch('.-b') do end",

@@ -68,15 +68,18 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
         std::map<std::string, std::string> recovered;  // every key read after the damage
     };
     const Case cases[] = {
-        {"cut off in the middle of a value", "{\n\t\"Lang\": \"1\",\n\t\"Name\": \"Ad",
+        {"cut off in the middle of a value",
+         "{\n\t\"Lang\": \"1\",\n\t\"Name\": \"Ad",
          {{"Lang", "1"}}},
         {"cut off on one line", "{\"Lang\":\"1\"", {{"Lang", "1"}}},
         {"garbage in the middle",
          std::string("{\n\t\"A\": \"x\",\n\t\0\xff garbage\n\t\"Lang\": \"2\"\n}", 41),
          {{"A", "x"}, {"Lang", "2"}}},
-        {"a broken line between good ones", "{\n\t\"Lang\": \"2\",\n\t\"Name\": \"\xff\xfe\",\n\t\"Z\": \"z\"\n}",
+        {"a broken line between good ones",
+         "{\n\t\"Lang\": \"2\",\n\t\"Name\": \"\xff\xfe\",\n\t\"Z\": \"z\"\n}",
          {{"Lang", "2"}, {"Z", "z"}}},
-        {"values that are not strings", "{\"Lang\": 1, \"On\": true, \"F\": 2.50, \"N\": null, \"O\": {\"x\": \"y\"}}",
+        {"values that are not strings",
+         "{\"Lang\": 1, \"On\": true, \"F\": 2.50, \"N\": null, \"O\": {\"x\": \"y\"}}",
          {{"Lang", "1"}, {"On", "true"}, {"F", "2.50"}}},
         {"not an object", "[1, 2]", {}},
         {"binary", std::string("\0\xff\x01", 3), {}},
@@ -88,7 +91,8 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
         Preferences::Reload();
         LogCapture log;
         EXPECT_EQ(Preferences::HasKey("Lang"), c.recovered.count("Lang") == 1);
-        for (const auto& [key, value] : c.recovered) EXPECT_EQ(Preferences::GetString(key), value) << key;
+        for (const auto& [key, value] : c.recovered)
+            EXPECT_EQ(Preferences::GetString(key), value) << key;
         ASSERT_EQ(log.Errors().size(), 1u);
         EXPECT_THAT(log.Errors()[0], HasSubstr("the store " + store.string() + " is damaged"));
         EXPECT_EQ(Read(store), c.bytes);  // nothing is touched before a write
@@ -107,7 +111,8 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
         // The new store holds what was recovered and the new value, and reads cleanly.
         Preferences::Reload();
         LogCapture reread;
-        for (const auto& [key, value] : c.recovered) EXPECT_EQ(Preferences::GetString(key), value) << key;
+        for (const auto& [key, value] : c.recovered)
+            EXPECT_EQ(Preferences::GetString(key), value) << key;
         EXPECT_EQ(Preferences::GetString("New"), "v");
         EXPECT_TRUE(reread.Errors().empty());
     }
