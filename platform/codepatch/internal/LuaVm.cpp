@@ -33,7 +33,7 @@ constexpr Budget kClosingBudget{1'000'000, 1000, 0};
 constexpr std::uint64_t kMaxRepSize = 0x7fffffff;
 
 // Registry slots, keyed by address.
-char kObjectMeta, kErrorMeta, kObjectCache, kMakeEnv, kCollect;
+char kObjectMeta, kErrorMeta, kObjectCache, kMakeEnv, kCollect, kStopped;
 
 // Runs once per machine with the full standard globals and builds the sandbox from them.
 // Arguments: the global table, log(level, text), resolve(key) -> number|nil,
@@ -63,6 +63,27 @@ for _, name in G.ipairs({ "string", "table", "math", "utf8", "coroutine" }) do
   libraries[name] = lib
 end
 
+-- coroutine.wrap on the guarded resume and close, so that a coroutine the budget ended is
+-- never closed (see LuaVm::GuardedClose); errors as the library's wrap gives them.
+do
+  local create, status = G.coroutine.create, G.coroutine.status
+  local resume, close = guarded.coroutine.resume, guarded.coroutine.close
+  local function finish(co, ok, ...)
+    if ok then return ... end
+    local err = ...
+    if status(co) == "dead" then
+      local _, closing = close(co)
+      if closing ~= nil then err = closing end
+    end
+    if type(err) == "string" then error(err, 2) end
+    error(err, 0)
+  end
+  libraries.coroutine.wrap = function(f)
+    local co = create(f)
+    return function(...) return finish(co, resume(co, ...)) end
+  end
+end
+
 -- Strings index the private master, so that ("x"):rep(3) means the same in every patch and
 -- in the machine's own code; getmetatable("") gives a read-only view of the metatable.
 local strmeta = G.getmetatable("")
@@ -76,6 +97,7 @@ for _, name in G.ipairs({ "assert", "error", "getmetatable", "ipairs", "next", "
   base[name] = G[name]
 end
 base.tonumber = guarded.tonumber
+base.xpcall = guarded.xpcall
 -- Lua runs a finaliser with the instruction hook off, at any later allocation or when the
 -- machine closes, so no budget could stop one: patch objects get none.
 base.setmetatable = function(t, mt)
@@ -307,6 +329,13 @@ LuaVm::LuaVm() {
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kObjectCache);
+
+    lua_newtable(L);  // coroutines that the budget ended, weak keys
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kStopped);
 
     if (luaL_loadbufferx(L, kBootstrap, std::strlen(kBootstrap), "=bootstrap", "t") != LUA_OK)
         throw PatchError("cannot prepare the patch sandbox: " + ErrorText(L, -1));
@@ -565,6 +594,71 @@ int LuaVm::GuardedLoad(lua_State* L) {
     return CallOriginal(L);
 }
 
+// An error that the count hook raises leaves the thread it was raised on with hooks off
+// until a protected call on that thread returns. Until then, two things can still run Lua
+// code there: the message handler of an xpcall (at the point of the error) and the __close
+// of pending to-be-closed variables of a coroutine that died by it (coroutine.close, wrap).
+// Such an error is only raised once the budget is spent, so: the message handler is not
+// called then, and a coroutine that died then is marked and never closed.
+bool LuaVm::Spent() const noexcept {
+    return m_RegionActive && (m_InstructionsExceeded || m_TimeExceeded);
+}
+
+int LuaVm::GuardedXpcall(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 2);
+        lua_pushcclosure(L, &LuaVm::GuardedHandler, 1);
+        lua_replace(L, 2);
+    }
+    return CallOriginal(L);
+}
+
+int LuaVm::GuardedHandler(lua_State* L) {
+    if (From(L)->Spent()) return lua_gettop(L) > 0 ? 1 : 0;  // the error as it is
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int LuaVm::GuardedResume(lua_State* L) {
+    int top = lua_gettop(L);
+    luaL_checkstack(L, top + 4, "too many arguments to resume");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= top; ++i) lua_pushvalue(L, i);
+    lua_call(L, top, LUA_MULTRET);
+    int results = lua_gettop(L) - top;
+    LuaVm* vm = From(L);
+    if (lua_type(L, 1) == LUA_TTHREAD && results >= 1 && !lua_toboolean(L, top + 1) &&
+        vm->Spent()) {
+        luaL_checkstack(L, 3, "cannot mark the coroutine");
+        vm->m_RegionActive = false;  // bookkeeping: outside the memory cap
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kStopped);
+        lua_pushvalue(L, 1);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+        vm->m_RegionActive = true;
+        lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, 1);  // the resumer stops next
+    }
+    return results;
+}
+
+int LuaVm::GuardedClose(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TTHREAD) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kStopped);
+        lua_pushvalue(L, 1);
+        bool stopped = lua_rawget(L, -2) != LUA_TNIL;
+        lua_pop(L, 2);
+        if (stopped) {
+            lua_pushboolean(L, 0);
+            lua_pushliteral(L, "the coroutine was ended by the budget and is not closed");
+            return 2;
+        }
+    }
+    return CallOriginal(L);
+}
+
 int LuaVm::ReadOnly(lua_State* L) {
     return luaL_error(L, "this table is read-only");
 }
@@ -614,6 +708,9 @@ void LuaVm::PushGuardedFunctions(lua_State* L) {
         {LUA_UTF8LIBNAME, "len", &LuaVm::GuardedScan},
         {LUA_UTF8LIBNAME, "offset", &LuaVm::GuardedScan},
         {LUA_UTF8LIBNAME, "codepoint", &LuaVm::GuardedScan},
+        {LUA_COLIBNAME, "resume", &LuaVm::GuardedResume},
+        {LUA_COLIBNAME, "close", &LuaVm::GuardedClose},
+        {nullptr, "xpcall", &LuaVm::GuardedXpcall},
         {nullptr, "tonumber", &LuaVm::GuardedScan},
         {nullptr, "load", &LuaVm::GuardedLoad},
     };
@@ -999,12 +1096,12 @@ LoadedPatch LuaVm::Load(std::string_view source, std::string_view name,
         status = lua_pcall(L, 0, 1, 0);
         if (region.Owner()) overrun = LastOverrun(status);
     }
-    if (status != LUA_OK) {
-        if (overrun != Overrun::None)
-            throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
-                                 " while loading");
-        throw PatchLoadError("runtime error: " + ErrorText(L, -1));
-    }
+    // A spent budget fails the load also when the code then returned (an overrun inside a
+    // coroutine that it resumed).
+    if (overrun != Overrun::None)
+        throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
+                             " while loading");
+    if (status != LUA_OK) throw PatchLoadError("runtime error: " + ErrorText(L, -1));
     int returned = lua_gettop(L);
 
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kCollect);
@@ -1016,12 +1113,10 @@ LoadedPatch LuaVm::Load(std::string_view source, std::string_view name,
         status = lua_pcall(L, 3, 1, 0);
         if (region.Owner()) overrun = LastOverrun(status);
     }
-    if (status != LUA_OK) {
-        if (overrun != Overrun::None)
-            throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
-                                 " while loading");
-        throw PatchLoadError("invalid patch: " + ErrorText(L, -1));
-    }
+    if (overrun != Overrun::None)
+        throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
+                             " while loading");
+    if (status != LUA_OK) throw PatchLoadError("invalid patch: " + ErrorText(L, -1));
     int out = lua_gettop(L);
 
     LoadedPatch patch;
@@ -1055,14 +1150,15 @@ Values LuaVm::Call(int ref, int number, const Values& args, const Budget& budget
         status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, 0);
         if (region.Owner()) overrun = LastOverrun(status);
     }
+    if (overrun != Overrun::None) {
+        // Ended by its budget (or returned after spending it inside a coroutine): the caller
+        // sees the operation fail, the log says why.
+        std::string message =
+            "operation " + std::to_string(number) + " exceeded " + OverrunText(overrun, budget);
+        Platform::Engine::Log::Error("Patch: " + message);
+        throw PatchCallError(message);
+    }
     if (status != LUA_OK) {
-        if (overrun != Overrun::None) {
-            // Ended by its budget: the caller sees the operation fail, the log says why.
-            std::string message =
-                "operation " + std::to_string(number) + " exceeded " + OverrunText(overrun, budget);
-            Platform::Engine::Log::Error("Patch: " + message);
-            throw PatchCallError(message);
-        }
         if (IsError(L, -1)) {
             std::exception_ptr error = *static_cast<std::exception_ptr*>(lua_touserdata(L, -1));
             std::rethrow_exception(error);

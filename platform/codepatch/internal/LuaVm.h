@@ -102,6 +102,11 @@ private:
     static int GuardedMove(lua_State* L);
     static int GuardedSort(lua_State* L);
     static int GuardedLoad(lua_State* L);
+    static int GuardedXpcall(lua_State* L);
+    static int GuardedHandler(lua_State* L);
+    static int GuardedResume(lua_State* L);
+    static int GuardedClose(lua_State* L);
+    bool Spent() const noexcept;
     static int ReadOnly(lua_State* L);
     static int MakeView(lua_State* L);
     static void PushGuardedFunctions(lua_State* L);

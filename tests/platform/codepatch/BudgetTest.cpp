@@ -57,7 +57,7 @@ TEST_F(BudgetTest, WorkInsideOneLibraryCallIsChargedToTheBudget) {
          "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = "
          "rawlen}))"},
         {"rep in a loop", "while true do local _ = ('x'):rep(4000000) end"},
-        {"rep of an empty string caught and retried",
+        {"a costly rep caught by pcall and retried",
          "while true do pcall(string.rep, 'x', 30000000) end"},
         {"upper of a long string in a loop",
          "local s = ('x'):rep(4000000) while true do local _ = s:upper() end"},
@@ -73,10 +73,72 @@ TEST_F(BudgetTest, WorkInsideOneLibraryCallIsChargedToTheBudget) {
          "local x <close> = setmetatable({}, {__close = function() while true do end end}) "
          "error('x')"},
         {"a loop inside a coroutine", "coroutine.wrap(function() while true do end end)()"},
+        {"a looping __close of a wrapped coroutine that the budget ends",
+         "coroutine.wrap(function() local x <close> = setmetatable({}, {__close = function() "
+         "while true do end end}) while true do end end)()"},
+        {"a looping __close when the budget-ended coroutine is closed",
+         "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = "
+         "function() while true do end end}) while true do end end) coroutine.resume(co) "
+         "coroutine.close(co)"},
+        {"a coroutine's overrun caught by its resumer",
+         "coroutine.resume(coroutine.create(function() while true do end end)) return 1"},
+        {"a looping message handler",
+         "while true do xpcall(function() while true do end end, function() while true do end "
+         "end) end"},
     };
     for (const Case& c : cases) {
         PatchLoader::Load(std::string("return { [1] = function() ") + c.body + " end }", true);
         EXPECT_THAT(CallError(), StartsWith("operation 1 exceeded the ")) << c.what;
+    }
+}
+
+TEST_F(BudgetTest, ACoroutineThatTheBudgetEndedIsNeverClosedInALaterCall) {
+    // Its pending __close would run with the hook off: the later close leaves it alone.
+    PatchLoader::Load(R"(
+        local co = coroutine.create(function()
+            local x <close> = setmetatable({}, {__close = function() while true do end end})
+            while true do end
+        end)
+        return {
+            [1] = function() coroutine.resume(co) end,
+            [2] = function() return coroutine.status(co), coroutine.close(co) end,
+        })",
+                      true);
+    EXPECT_THAT(CallError(), StartsWith("operation 1 exceeded the instruction limit"));
+    EXPECT_EQ(PatchRegistry::GetPatch(2).Call(),
+              (Values{"dead", false, "the coroutine was ended by the budget and is not closed"}));
+}
+
+// (Each expected value is the stock library's.)
+TEST_F(BudgetTest, WrapXpcallAndCloseBehaveAsTheLibrarysWithinTheBudget) {
+    struct Case {
+        const char* expression;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return b * 2 end)(1)", 2},
+        {"select(2, pcall(coroutine.wrap(function() error('x') end)))", "patch:1: x"},
+        {"type(select(2, pcall(coroutine.wrap(function() error({}) end))))", "table"},
+        {"(function() local f = coroutine.wrap(function() end) f() "
+         "return select(2, pcall(f)) end)()",
+         "cannot resume dead coroutine"},
+        {"(function() local f = coroutine.wrap(function() end) f() "
+         "return select(2, pcall(function() f() end)) end)()",
+         "patch:1: cannot resume dead coroutine"},
+        {"(function() local closed = false local f = coroutine.wrap(function() local x <close> = "
+         "setmetatable({}, {__close = function() closed = true end}) error('e', 0) end) "
+         "pcall(f) return closed end)()",
+         true},
+        {"select(2, xpcall(error, function(m) return 'handled ' .. m end, 'x', 0))", "handled x"},
+        {"select('#', xpcall(function(...) return ... end, print, 1, 2, 3))", 4},
+        {"(function() local co = coroutine.create(function() coroutine.yield() end) "
+         "coroutine.resume(co) return coroutine.close(co) end)()",
+         true},
+    };
+    for (const Case& c : cases) {
+        PatchLoader::Load(std::string("return { [1] = function() return ") + c.expression + " end }",
+                          true);
+        EXPECT_EQ(PatchRegistry::GetPatch(1).CallOne(), c.expected) << c.expression;
     }
 }
 
