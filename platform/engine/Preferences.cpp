@@ -1,4 +1,4 @@
-#include "engine/Preferences.h"
+#include "tarnwick/platform/engine/Preferences.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,9 +16,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/WriteAll.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/WriteAll.h"
 
 namespace Platform::Engine {
 namespace {

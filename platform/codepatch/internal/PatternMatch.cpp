@@ -2,7 +2,7 @@
 // Lua 5.4 reference matcher step for step; each step (one position tried, one character
 // compared, one byte block compared) is counted and charged to the budget in batches, so an
 // overrun raises the budget's error from inside the match.
-#include "codepatch/internal/PatternMatch.h"
+#include "tarnwick/platform/codepatch/internal/PatternMatch.h"
 
 #include <cctype>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <lua.hpp>
 
-#include "codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
 
 namespace Platform::CodePatch::internal {
 

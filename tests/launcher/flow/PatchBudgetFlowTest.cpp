@@ -14,9 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "codepatch/PatchHost.h"
-#include "codepatch/PatchLoader.h"
-#include "codepatch/PatchRegistry.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
 #include "launcher/support/LauncherFlowFixture.h"
 
 extern char** environ;

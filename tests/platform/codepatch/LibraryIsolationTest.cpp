@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PatchFixture.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 using namespace Platform::CodePatch;
 

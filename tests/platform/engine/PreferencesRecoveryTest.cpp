@@ -11,9 +11,9 @@
 #include <regex>
 #include <sstream>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Preferences.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Preferences.h"
 
 namespace {
 
