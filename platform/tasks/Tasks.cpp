@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "tasks/Completion.h"
 #include "tasks/Task.h"
 #include "tasks/Waits.h"
 
@@ -19,6 +20,9 @@ void ReportUnhandled(std::exception_ptr error) {
 }
 
 FireAndForget Forget(Task<void> task) { co_await task; }
+
+std::uint64_t internal::ExpectResult(std::uint64_t held) { return Engine::Engine::ExpectResult(held); }
+void internal::ResultArrived(std::uint64_t ticket) { Engine::Engine::ResultArrived(ticket); }
 
 void NextFrameAwaiter::await_suspend(std::coroutine_handle<> h) {
     if (Engine::Engine::IsResetting()) {
