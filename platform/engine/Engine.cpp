@@ -425,6 +425,12 @@ void Engine::Reset() {
         for (auto& w : posted) Guard("posted work", w);
         for (auto& w : next) Guard("frame wait", w);
     }
+    // Work that kept queueing itself through every round is dropped.
+    {
+        std::lock_guard lock(s.postMutex);
+        s.posted.clear();
+    }
+    s.nextUpdate.clear();
     s.resetting = false;
     BeforeComponentsChange();
     s.objects.clear();
