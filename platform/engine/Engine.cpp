@@ -85,9 +85,9 @@ void Unhandled(const char* where, const std::string& what) {
     Log::Error(std::string("Unhandled error in ") + where + ": " + what);
 }
 
-}  // namespace
-
-void Engine::Guard(const char* where, const std::function<void()>& fn) {
+// Guard without wrapping the call in a std::function, for the per-frame hooks.
+template <class F>
+void Guarded(const char* where, F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
@@ -96,6 +96,10 @@ void Engine::Guard(const char* where, const std::function<void()>& fn) {
         Unhandled(where, "unknown error");
     }
 }
+
+}  // namespace
+
+void Engine::Guard(const char* where, const std::function<void()>& fn) { Guarded(where, fn); }
 
 void Engine::SetMode(FrameMode mode) {
     S().mode = mode;
@@ -324,11 +328,11 @@ void Engine::Step() {
         walk([](Behaviour* c) {
             if (!c->m_Started && c->IsActiveAndEnabled()) {
                 c->m_Started = true;
-                Guard("OnFirstFrame", [c] { c->OnFirstFrame(); });
+                Guarded("OnFirstFrame", [c] { c->OnFirstFrame(); });
             }
         });
         walk([](Behaviour* c) {
-            if (c->m_Started && c->IsActiveAndEnabled()) Guard("OnFrame", [c] { c->OnFrame(); });
+            if (c->m_Started && c->IsActiveAndEnabled()) Guarded("OnFrame", [c] { c->OnFrame(); });
         });
     }
 
