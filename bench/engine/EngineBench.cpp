@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "tasks/Task.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/tasks/Task.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 namespace {
 std::atomic<long> g_Allocations{0};

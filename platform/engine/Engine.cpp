@@ -1,4 +1,4 @@
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::Engine {
 namespace {

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "tasks/Completion.h"
-#include "tasks/Task.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/tasks/Completion.h"
+#include "tarnwick/platform/tasks/Task.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 using namespace Platform::Engine;
 using Platform::Tasks::Completion;
