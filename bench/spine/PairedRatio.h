@@ -37,7 +37,7 @@ double SecondsFor(F& op, long n) {
 // about `batchSeconds`. Records the ratio ours/anchor under `name` with its goal.
 template <class F, class G>
 void Measure(benchmark::State& state, const std::string& name, double limit, bool atMost,
-             F ours, G anchor, int rounds = 31, double batchSeconds = 2e-3) {
+             F ours, G anchor, int rounds = 101, double batchSeconds = 4e-4) {
     for (auto _ : state) {
         long n = 16;
         while (SecondsFor(anchor, n) < batchSeconds / 4 && n < (1L << 30)) n *= 2;

@@ -86,13 +86,19 @@ const TypeDescriptor& Register(const std::type_info& info, std::string_view rawN
                                std::shared_ptr<void> (*create)(), void (*throwAs)(void*));
 
 template <class T>
-const TypeDescriptor& DescriptorOf() {
-    static const TypeDescriptor& d = Register(
+[[gnu::noinline]] const TypeDescriptor& RegisterOf() {
+    return Register(
         typeid(T), RawTypeName<T>(),
         std::is_class_v<T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>
             ? &CreateOf<T>
             : nullptr,
         std::is_class_v<T> ? &ThrowAs<T> : nullptr);
+}
+
+// The record of T, found once per class and library; after that a guarded load.
+template <class T>
+[[gnu::always_inline]] inline const TypeDescriptor& DescriptorOf() {
+    static const TypeDescriptor& d = RegisterOf<T>();
     return d;
 }
 
