@@ -38,6 +38,7 @@ void EntityEvent::DropRemovedHandlers() {
     m_RemovedDuringRaise.clear();
     std::vector<std::unique_ptr<KeyEntry>> forgotten = std::move(m_ForgottenEntries);
     m_ForgottenEntries.clear();
+    m_HasDeferred = false;
 }
 
 void EntityEvent::ForgetCache() {
@@ -46,7 +47,10 @@ void EntityEvent::ForgetCache() {
 
 void EntityEvent::Forget(std::unique_ptr<KeyEntry> entry) {
     ForgetCache();
-    if (entry && entry->holds > 0) m_ForgottenEntries.push_back(std::move(entry));
+    if (entry && m_RaiseDepth > 0) {
+        m_ForgottenEntries.push_back(std::move(entry));
+        m_HasDeferred = true;
+    }
 }
 
 EntityEvent::KeyEntry* EntityEvent::FindSlow(const EnumKey& type, CacheLine& line) {
@@ -91,7 +95,10 @@ void EntityEvent::RemoveHandler(const EnumKey& type, const EntityEventHandler& g
         HandlerList& list = entry->handlers;
         auto pos = std::find(list.begin(), list.end(), handler);
         if (pos != list.end()) {
-            if (m_RaiseDepth > 0) m_RemovedDuringRaise.push_back(*pos);
+            if (m_RaiseDepth > 0) {
+                m_RemovedDuringRaise.push_back(*pos);
+                m_HasDeferred = true;
+            }
             list.erase(pos);
             ++entry->version;
         }
@@ -119,12 +126,8 @@ bool EntityEvent::IsUseOnce(const EnumKey& type, const EntityEventHandler& handl
 
 [[gnu::always_inline]] inline void EntityEvent::Walk(const EnumKey& type, KeyEntry& entry,
                                                       const std::shared_ptr<EventArgs>& args) {
-    // Held until the walk ends, even when a handler forgets the key or clears the hub.
-    struct Hold {
-        KeyEntry& entry;
-        explicit Hold(KeyEntry& e) : entry(e) { ++entry.holds; }
-        ~Hold() { --entry.holds; }
-    } hold(entry);
+    // While the raise runs, an entry the hub forgets is kept: the walk goes on over the list it
+    // started with even when a handler forgets the key or clears the hub.
     RaiseScope raise(*this);
     const HandlerList& handlers = entry.handlers;
     std::size_t i = 0;
@@ -167,11 +170,8 @@ void EntityEvent::TriggerEventAsync(const EnumKey& type, const std::shared_ptr<E
     RequireKey(type);
     KeyEntry* entry = Find(type);
     if (!entry || entry->handlers.empty()) return;
-    struct Hold {
-        KeyEntry& entry;
-        explicit Hold(KeyEntry& e) : entry(e) { ++entry.holds; }
-        ~Hold() { --entry.holds; }
-    } hold(*entry);
+    // Counted as a raise: a derived hub's RemoveHandler may forget the key or clear the hub.
+    RaiseScope raise(*this);
     const HandlerList& handlers = entry->handlers;
     for (std::size_t i = 0; i < handlers.size(); ++i) {
         const EntityEventHandler& slot = handlers[i];

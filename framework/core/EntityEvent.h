@@ -93,12 +93,11 @@ protected:
     };
 
     // One key's handlers in call order, a handler at most once. `version` changes with every
-    // change of the list, so a raise walking it knows when to read it again. A raise holds the
-    // entry (`holds`); an entry the hub forgets while held stays alive until the raises end.
+    // change of the list, so a raise walking it knows when to read it again. An entry the hub
+    // forgets while a raise runs stays alive until the outermost raise ends.
     struct KeyEntry {
         HandlerList handlers;
         std::uint64_t version = 0;
-        int holds = 0;
     };
 
     // First-in-first-out calls that keeps its storage: taken calls are moved out, and the
@@ -147,15 +146,12 @@ protected:
     std::unordered_map<EnumKey, HandlerList, KeyHash> m_UseOnceEventDic;
 
 private:
-    // Counts the immediate raises running on this hub (nested ones included).
+    // Counts the raises running on this hub (nested ones included).
     class RaiseScope {
     public:
         explicit RaiseScope(EntityEvent& hub) : m_Hub(hub) { ++m_Hub.m_RaiseDepth; }
         ~RaiseScope() {
-            if (--m_Hub.m_RaiseDepth == 0 &&
-                (!m_Hub.m_RemovedDuringRaise.empty() || !m_Hub.m_ForgottenEntries.empty())) {
-                m_Hub.DropRemovedHandlers();
-            }
+            if (--m_Hub.m_RaiseDepth == 0 && m_Hub.m_HasDeferred) m_Hub.DropRemovedHandlers();
         }
         RaiseScope(const RaiseScope&) = delete;
         RaiseScope& operator=(const RaiseScope&) = delete;
@@ -177,6 +173,7 @@ private:
     std::vector<EntityEventHandler> m_RemovedDuringRaise;
     std::vector<std::unique_ptr<KeyEntry>> m_ForgottenEntries;
     int m_RaiseDepth = 0;
+    bool m_HasDeferred = false;  // either list above is not empty
     void DropRemovedHandlers();
 
     // Recently found keys: (enumeration identity, number) -> entry. Emptied whenever an entry
