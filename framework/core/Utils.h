@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,11 +78,18 @@ public:
     // space around is ignored; a text beginning with a digit or a sign is read as the number
     // of the value (also one that no member names); a comma-separated list of names gives the
     // bitwise union of their values. A missing name is an ArgumentNullError; an empty or blank
-    // text, an unknown name or an unreadable number is an ArgumentError.
+    // text, an unknown name, an unreadable number or a number outside the range of T's
+    // underlying type is an ArgumentError.
     template <class T>
     requires std::is_enum_v<T>
     static T EnumParse(TextArg name) {
-        return static_cast<T>(EnumParseValue(name, MembersOf<T>(), Type::Of<T>().FullName()));
+        using U = std::underlying_type_t<T>;
+        const NumberRange range{std::is_signed_v<U>,
+                                static_cast<std::int64_t>(std::numeric_limits<U>::min()),
+                                static_cast<std::uint64_t>(std::numeric_limits<U>::max())};
+        const std::uint64_t bits =
+            EnumParseValue(name, MembersOf<T>(), Type::Of<T>().FullName(), range);
+        return static_cast<T>(static_cast<U>(bits));
     }
 
     // Calls `callback` once and returns the whole milliseconds it took (fraction cut off) as a
@@ -134,8 +142,15 @@ private:
     static double ToDoubleOf(const char* data, std::size_t size);
     static bool ToBoolOf(const char* data, std::size_t size);
 
-    static std::int64_t EnumParseValue(TextArg name, std::span<const EnumMember> members,
-                                       const std::string& typeName);
+    // The numbers an enumeration's underlying type holds.
+    struct NumberRange {
+        bool isSigned;
+        std::int64_t min;   // used when signed
+        std::uint64_t max;
+    };
+    // The value's bits (a negative number in two's complement).
+    static std::uint64_t EnumParseValue(TextArg name, std::span<const EnumMember> members,
+                                        const std::string& typeName, const NumberRange& range);
 };
 
 }  // namespace Tarnwick::Core
