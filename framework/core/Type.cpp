@@ -127,6 +127,7 @@ const CastSlot& FindCast(const TypeDescriptor& exact, const TypeDescriptor& base
     return it == forExact.end() ? EmptyCastSlot() : *it->second;
 }
 
+namespace {
 void StoreCast(const TypeDescriptor& exact, const TypeDescriptor& base, bool is,
                const std::ptrdiff_t* offset) {
     std::lock_guard writeLock(CastWriteMutex());
@@ -158,6 +159,28 @@ void StoreCast(const TypeDescriptor& exact, const TypeDescriptor& base, bool is,
     if (slot->state.load(std::memory_order_relaxed) != CastState::BaseWithOffset)
         slot->state.store(state, std::memory_order_release);
     if (fresh) slot->base.store(&base, std::memory_order_release);
+}
+
+// The catch-clause test: can a thrown object of class `exact` be caught as `base`? On success
+// `*object` is moved to the base sub-object (a null object stays null).
+bool Upcast(const TypeDescriptor& exact, const TypeDescriptor& base, void** object) {
+    return base.info->__do_catch(exact.info, object, 1);
+}
+}  // namespace
+
+bool IsBase(const TypeDescriptor& exact, const TypeDescriptor& base) {
+    void* none = nullptr;
+    const bool is = Upcast(exact, base, &none);
+    StoreCast(exact, base, is, nullptr);
+    return is;
+}
+
+void* FindUpcast(const TypeDescriptor& exact, const TypeDescriptor& base, void* object) {
+    void* adjusted = object;
+    const bool is = Upcast(exact, base, &adjusted);
+    const std::ptrdiff_t offset = static_cast<char*>(adjusted) - static_cast<char*>(object);
+    StoreCast(exact, base, is, is ? &offset : nullptr);
+    return is ? adjusted : nullptr;
 }
 
 }  // namespace internal

@@ -58,8 +58,8 @@ struct TypeDescriptor {
     // Makes a new object of the class; null when the class is abstract or has no
     // parameterless constructor.
     std::atomic<std::shared_ptr<void> (*)()> create{nullptr};
-    // Throws the given object pointer as a pointer to the exact class, so that a handler for
-    // a base pointer can catch it: this is how a run-time upcast to any base is done.
+    // Throws the given object pointer as a pointer to the exact class; set for classes named
+    // through Type::Of (the mark of a complete record).
     std::atomic<void (*)(void*)> throwAs{nullptr};
     // Upcast results for the first bases asked for (more go to a shared table).
     CastSlot casts[kCastSlots];
@@ -102,10 +102,14 @@ template <class T>
     return d;
 }
 
-// The cached upcast facts of (exact, base); the slot to fill when unknown.
+// The cached upcast facts of (exact, base).
 const CastSlot& FindCast(const TypeDescriptor& exact, const TypeDescriptor& base);
-void StoreCast(const TypeDescriptor& exact, const TypeDescriptor& base, bool is,
-               const std::ptrdiff_t* offset);
+// Finds out, from the compiler's records of both classes, whether `base` is a public base of
+// `exact` (IsBase), or the base sub-object of the object `object` of class `exact`
+// (FindUpcast, null when not a base), and caches the answer. Works the same for a class only
+// ever met through an object.
+bool IsBase(const TypeDescriptor& exact, const TypeDescriptor& base);
+void* FindUpcast(const TypeDescriptor& exact, const TypeDescriptor& base, void* object);
 
 }  // namespace internal
 
@@ -136,19 +140,9 @@ public:
         if (!m_Desc) return false;
         const internal::TypeDescriptor& base = internal::DescriptorOf<std::remove_cv_t<Base>>();
         if (m_Desc == &base) return true;
-        auto throwAs = m_Desc->throwAs.load(std::memory_order_acquire);
-        if (!throwAs) return false;
         internal::CastState known = internal::FindCast(*m_Desc, base).state.load(std::memory_order_acquire);
         if (known != internal::CastState::Unknown) return known != internal::CastState::NotBase;
-        bool is = false;
-        try {
-            throwAs(nullptr);
-        } catch (Base*) {
-            is = true;
-        } catch (...) {
-        }
-        internal::StoreCast(*m_Desc, base, is, nullptr);
-        return is;
+        return internal::IsBase(*m_Desc, base);
     }
 
     // Makes a new object of this class seen as Base. Returns null when the class cannot be
@@ -165,15 +159,13 @@ public:
     }
 
     // Upcasts a pointer to an object of exactly this class to Base (null when not a base).
-    // The first cast of a class to a base goes through the exception machinery; later ones
-    // reuse the offset it found.
+    // The first cast of a class to a base walks the compiler's class records (as a catch
+    // clause does); later ones reuse the offset it found.
     template <class Base>
     Base* Cast(void* exact) const {
         if (!m_Desc || !exact) return nullptr;
         const internal::TypeDescriptor& base = internal::DescriptorOf<std::remove_cv_t<Base>>();
         if (m_Desc == &base) return static_cast<Base*>(exact);
-        auto throwAs = m_Desc->throwAs.load(std::memory_order_acquire);
-        if (!throwAs) return nullptr;
         const internal::CastSlot& slot = internal::FindCast(*m_Desc, base);
         internal::CastState known = slot.state.load(std::memory_order_acquire);
         if (known == internal::CastState::NotBase) return nullptr;
@@ -181,16 +173,7 @@ public:
             return reinterpret_cast<Base*>(static_cast<char*>(exact) +
                                            slot.offset.load(std::memory_order_relaxed));
         }
-        Base* found = nullptr;
-        try {
-            throwAs(exact);
-        } catch (Base* b) {
-            found = b;
-        } catch (...) {
-        }
-        const std::ptrdiff_t offset = reinterpret_cast<char*>(found) - static_cast<char*>(exact);
-        internal::StoreCast(*m_Desc, base, found != nullptr, found ? &offset : nullptr);
-        return found;
+        return static_cast<Base*>(internal::FindUpcast(*m_Desc, base, exact));
     }
 
     const std::type_info* Info() const { return m_Desc ? m_Desc->info : nullptr; }
