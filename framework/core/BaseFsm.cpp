@@ -82,7 +82,17 @@ std::shared_ptr<IFsmState>* BaseFsm::Find(const Type& type) {
 }
 
 std::shared_ptr<IFsmState>& BaseFsm::Insert(const Type& type, std::shared_ptr<IFsmState> state) {
-    std::shared_ptr<IFsmState>& slot = m_States.emplace(type, std::move(state)).first->second;
+    std::shared_ptr<IFsmState>* inserted = nullptr;
+    if (!m_SpareNode.empty()) {
+        m_SpareNode.key() = type;
+        m_SpareNode.mapped() = std::move(state);
+        auto result = m_States.insert(std::move(m_SpareNode));
+        inserted = &result.position->second;
+        m_SpareNode = {};  // a refused node comes back in the result; none is refused here
+    } else {
+        inserted = &m_States.emplace(type, std::move(state)).first->second;
+    }
+    std::shared_ptr<IFsmState>& slot = *inserted;
     m_Slots.emplace_back(type.Key(), &slot);
     return slot;
 }
@@ -96,8 +106,9 @@ std::shared_ptr<IFsmState> BaseFsm::Erase(const Type& type) {
             break;
         }
     }
-    std::shared_ptr<IFsmState> state = std::move(it->second);
-    m_States.erase(it);
+    auto node = m_States.extract(it);
+    std::shared_ptr<IFsmState> state = std::move(node.mapped());
+    m_SpareNode = std::move(node);
     return state;
 }
 

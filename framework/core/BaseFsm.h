@@ -128,6 +128,9 @@ private:
     std::shared_ptr<IFsmState> m_Detached;
     std::vector<std::pair<const void*, std::shared_ptr<IFsmState>*>> m_Slots;
     std::vector<std::shared_ptr<IFsmState>> m_Retired;
+    // The map node of the last entry taken out, reused by the next one put in: a machine that
+    // destroys the states it leaves then allocates no map node per change.
+    std::unordered_map<Type, std::shared_ptr<IFsmState>>::node_type m_SpareNode;
     int m_ChangeDepth = 0;
     std::string m_Name;
     bool m_IsKeepStateWhenLeave = false;
