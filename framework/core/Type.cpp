@@ -106,6 +106,7 @@ const TypeDescriptor& Register(const std::type_info& info, std::string_view rawN
     }
     auto* d = new TypeDescriptor();  // never freed: Type values may be held anywhere
     d->info = &info;
+    d->hash = info.hash_code();
     d->names.store(MakeNames(rawName), std::memory_order_relaxed);
     d->create.store(create, std::memory_order_relaxed);
     d->throwAs.store(throwAs, std::memory_order_relaxed);

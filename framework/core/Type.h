@@ -54,6 +54,9 @@ struct TypeDescriptor {
     static constexpr int kCastSlots = 8;
 
     const std::type_info* info = nullptr;
+    // The hash of the class's compiler name, taken once: the same for one class in every
+    // library, and the order of hashed containers stays the one the name gives.
+    std::size_t hash = 0;
     std::atomic<const TypeNames*> names{nullptr};
     // Makes a new object of the class; null when the class is abstract or has no
     // parameterless constructor.
@@ -182,11 +185,7 @@ public:
     friend bool operator==(const Type& a, const Type& b) { return a.m_Desc == b.m_Desc; }
     // A pointer-sized key, the same for every Type value of one class.
     const void* Key() const { return m_Desc; }
-    std::size_t Hash() const {
-        // The record's address with its alignment bits folded in.
-        auto v = reinterpret_cast<std::uintptr_t>(m_Desc);
-        return static_cast<std::size_t>(v ^ (v >> 7));
-    }
+    std::size_t Hash() const { return m_Desc ? m_Desc->hash : 0; }
 
 private:
     friend Type TypeOfInfo(const std::type_info& info);
