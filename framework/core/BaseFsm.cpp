@@ -73,42 +73,23 @@ std::shared_ptr<IFsm> BaseFsm::Create(void* owner, std::optional<std::string> na
     return Create(owner, {}, std::move(name), keepStateWhenLeave);
 }
 
-std::shared_ptr<IFsmState>* BaseFsm::Find(const Type& type) {
-    const void* key = type.Key();
-    for (const auto& [cls, slot] : m_Slots) {
-        if (cls == key) return slot;
-    }
-    return nullptr;
+std::shared_ptr<IFsmState> BaseFsm::CurState() const {
+    if (!m_Cur) return nullptr;
+    if (m_CurDetached) return m_Detached;
+    auto it = m_States.find(m_CurClass);
+    return it == m_States.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<IFsmState>& BaseFsm::Insert(const Type& type, std::shared_ptr<IFsmState> state) {
-    std::shared_ptr<IFsmState>* inserted = nullptr;
-    if (!m_SpareNode.empty()) {
-        m_SpareNode.key() = type;
-        m_SpareNode.mapped() = std::move(state);
-        auto result = m_States.insert(std::move(m_SpareNode));
-        inserted = &result.position->second;
-        m_SpareNode = {};  // a refused node comes back in the result; none is refused here
-    } else {
-        inserted = &m_States.emplace(type, std::move(state)).first->second;
-    }
-    std::shared_ptr<IFsmState>& slot = *inserted;
-    m_Slots.emplace_back(type.Key(), &slot);
-    return slot;
+std::shared_ptr<IFsmState>* BaseFsm::Find(const Type& type) {
+    auto it = m_States.find(type);
+    return it == m_States.end() ? nullptr : &it->second;
 }
 
 std::shared_ptr<IFsmState> BaseFsm::Erase(const Type& type) {
     auto it = m_States.find(type);
     if (it == m_States.end()) return nullptr;
-    for (std::size_t i = 0; i < m_Slots.size(); ++i) {
-        if (m_Slots[i].first == type.Key()) {
-            m_Slots.erase(m_Slots.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-    }
-    auto node = m_States.extract(it);
-    std::shared_ptr<IFsmState> state = std::move(node.mapped());
-    m_SpareNode = std::move(node);
+    std::shared_ptr<IFsmState> state = std::move(it->second);
+    m_States.erase(it);
     return state;
 }
 
@@ -117,7 +98,7 @@ void BaseFsm::Drop(std::shared_ptr<IFsmState> state) {
 }
 
 void BaseFsm::Register(const Type& cls, const std::shared_ptr<IFsmState>& state) {
-    Insert(cls, state);
+    m_States.emplace(cls, state);
     state->Create(this);
     state->Init();
 }
@@ -145,47 +126,52 @@ void BaseFsm::SetState(const Type& type) {
     // The states this change lets go of stay alive until the outermost change ends: the state
     // being left may be asking for this change from its Enter.
     ChangeScope change(*this);
-    if (IFsmState* leaving = CurRaw()) {
+    if (IFsmState* leaving = m_Cur) {
         if (m_CurClass == type) throw Error("Duplicate set state: " + type.FullName());
         leaving->Leave();
         if (!IsKeepStateWhenLeave()) {
             // Only this very object: after an earlier failed Destroy it is no longer
             // registered (it is held in m_Detached), and another object of its class may be.
-            if (m_Cur != &m_Detached) {
+            if (!m_CurDetached) {
                 m_Detached = Erase(m_CurClass);
-                m_Cur = &m_Detached;
+                m_CurDetached = true;
             }
             leaving->Destroy();
         }
     }
 
-    std::shared_ptr<IFsmState>* target = Find(type);
-    if (!target) {
+    IFsmState* target = nullptr;
+    if (std::shared_ptr<IFsmState>* slot = Find(type)) {
+        target = slot->get();
+    } else {
         std::shared_ptr<IFsmState> made = type.CreateInstance<IFsmState>();
         if (!made) {
             throw Error("Cannot create an instance of " + type.FullName() +
                         ": the class is abstract or has no parameterless constructor");
         }
-        IFsmState* raw = made.get();
-        target = &Insert(type, std::move(made));
+        target = made.get();
+        m_States.emplace(type, std::move(made));
         LockScope lock(m_IsBlockedChangeStage);
-        raw->Create(this);
-        raw->Init();
+        target->Create(this);
+        target->Init();
     }
 
     m_Cur = target;
     m_CurClass = type;
-    Drop(std::move(m_Detached));
-    m_Detached.reset();
-    // The slot keeps the state alive through its Enter; a change it makes from there retires
+    if (m_CurDetached) {
+        m_CurDetached = false;
+        Drop(std::move(m_Detached));
+        m_Detached.reset();
+    }
+    // The map keeps the state alive through its Enter; a change it makes from there retires
     // it rather than freeing it.
-    (*target)->Enter();
+    target->Enter();
 }
 
 void BaseFsm::RemoveState(const Type& type) {
     std::shared_ptr<IFsmState>* slot = Find(type);
     if (!slot) return;
-    if (slot->get() == CurRaw()) {
+    if (slot->get() == m_Cur) {
         throw Error("Error remove state when in using: " + type.FullName());
     }
     std::shared_ptr<IFsmState> removed = Erase(type);
@@ -216,8 +202,8 @@ void BaseFsm::Destroy() {
     for (auto& [cls, state] : m_States) Drop(std::move(state));
     Drop(std::move(m_Detached));
     m_States.clear();
-    m_Slots.clear();
     m_Detached.reset();
+    m_CurDetached = false;
     m_Cur = nullptr;
     m_CurClass = Type();
 }

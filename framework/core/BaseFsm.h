@@ -37,6 +37,7 @@
 #include "core/IFsm.h"
 #include "core/IFsmState.h"
 #include "core/Type.h"
+#include "core/internal/StateMap.h"
 
 namespace Tarnwick::Core {
 
@@ -70,9 +71,7 @@ public:
     const std::string& Name() const { return m_Name; }
     // The only overridable operation; the machine reads it at the moment it leaves a state.
     bool IsKeepStateWhenLeave() const override { return m_IsKeepStateWhenLeave; }
-    std::shared_ptr<IFsmState> CurState() const final {
-        return m_Cur ? *m_Cur : std::shared_ptr<IFsmState>();
-    }
+    std::shared_ptr<IFsmState> CurState() const final;
 
     // Registers `state` under its exact class, then runs its Create (with this machine) and
     // Init; the lock is not set and the current state is untouched. A null state:
@@ -96,7 +95,7 @@ public:
 protected:
     // Every registered state, under its exact class. Derived machines read it; changes go
     // through the operations above.
-    std::unordered_map<Type, std::shared_ptr<IFsmState>> m_States;
+    internal::StateMap m_States;
     // The change lock: set only while a state that SetState has just made runs its Create and
     // Init.
     bool m_IsBlockedChangeStage = false;
@@ -108,29 +107,23 @@ private:
 
     // Puts `state` in the map under `cls`, then runs its Create and Init.
     void Register(const Type& cls, const std::shared_ptr<IFsmState>& state);
-    // The map slot of `type`, or null. A walk over a short list of (class key, slot) pairs:
-    // cheaper than hashing for the few states a machine has.
+    // The map slot of `type`, or null; valid until the map next changes.
     std::shared_ptr<IFsmState>* Find(const Type& type);
-    std::shared_ptr<IFsmState>& Insert(const Type& type, std::shared_ptr<IFsmState> state);
     // Takes the entry of `type` out of the map and returns its state.
     std::shared_ptr<IFsmState> Erase(const Type& type);
     // Lets go of `state` now, or at the end of the outermost running change.
     void Drop(std::shared_ptr<IFsmState> state);
-    IFsmState* CurRaw() const { return m_Cur ? m_Cur->get() : nullptr; }
     // ArgumentError unless `type` is a state class.
     static void RequireStateClass(const Type& type);
 
     void* m_Owner = nullptr;
-    // The current state's owning slot: its map entry, or m_Detached once it is unregistered
-    // (left without keeping, its Destroy failed); null when none is current.
-    const std::shared_ptr<IFsmState>* m_Cur = nullptr;
+    // The current state (null when none) and its class. It is registered under that class,
+    // or held in m_Detached once unregistered (left without keeping, its Destroy failed).
+    IFsmState* m_Cur = nullptr;
     Type m_CurClass;
+    bool m_CurDetached = false;
     std::shared_ptr<IFsmState> m_Detached;
-    std::vector<std::pair<const void*, std::shared_ptr<IFsmState>*>> m_Slots;
     std::vector<std::shared_ptr<IFsmState>> m_Retired;
-    // The map node of the last entry taken out, reused by the next one put in: a machine that
-    // destroys the states it leaves then allocates no map node per change.
-    std::unordered_map<Type, std::shared_ptr<IFsmState>>::node_type m_SpareNode;
     int m_ChangeDepth = 0;
     std::string m_Name;
     bool m_IsKeepStateWhenLeave = false;
