@@ -48,6 +48,8 @@ struct Registry {
     // may have a record per library; this table compares their names).
     std::unordered_map<const std::type_info*, TypeDescriptor*> byAddress;
     std::unordered_map<std::type_index, TypeDescriptor*> byInfo;
+    // Names a fuller record replaced: kept, since their texts may still be referred to.
+    std::vector<const TypeNames*> replacedNames;
 };
 Registry& TheRegistry() {
     static Registry* r = new Registry();  // never destroyed: descriptors outlive static objects
@@ -98,6 +100,7 @@ const TypeDescriptor& Register(const std::type_info& info, std::string_view rawN
         if (throwAs && !d->throwAs.load(std::memory_order_relaxed)) {
             // Met through an object first: this record of the class brings the factory, the
             // cast and the names of its source form.
+            r.replacedNames.push_back(d->names.load(std::memory_order_relaxed));
             d->names.store(MakeNames(rawName), std::memory_order_release);
             d->create.store(create, std::memory_order_release);
             d->throwAs.store(throwAs, std::memory_order_release);
