@@ -34,10 +34,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/IFsm.h"
-#include "core/IFsmState.h"
-#include "core/Type.h"
-#include "core/internal/StateMap.h"
+#include "tarnwick/core/IFsm.h"
+#include "tarnwick/core/IFsmState.h"
+#include "tarnwick/core/Type.h"
+#include "tarnwick/core/internal/StateMap.h"
 
 namespace Tarnwick::Core {
 

@@ -1,6 +1,6 @@
 // MD5 as written in RFC 1321: 64-byte blocks, four rounds of sixteen steps, the steps written
 // out so the state stays in registers from block to block.
-#include "core/Md5.h"
+#include "tarnwick/core/Md5.h"
 
 #include <algorithm>
 #include <cstring>

@@ -17,8 +17,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/Culture.h"
-#include "core/EnumKey.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/EnumKey.h"
 
 namespace Tarnwick::Core {
 

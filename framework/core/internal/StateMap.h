@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/IFsmState.h"
-#include "core/Type.h"
+#include "tarnwick/core/IFsmState.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core::internal {
 

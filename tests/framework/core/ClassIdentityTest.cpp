@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "core/BaseEntity.h"
-#include "core/BaseEnumFsm.h"
-#include "core/BaseEnumFsmState.h"
-#include "core/BaseFsm.h"
-#include "core/BaseFsmState.h"
-#include "core/BaseWorld.h"
-#include "core/Errors.h"
-#include "core/Type.h"
+#include "tarnwick/core/BaseEntity.h"
+#include "tarnwick/core/BaseEnumFsm.h"
+#include "tarnwick/core/BaseEnumFsmState.h"
+#include "tarnwick/core/BaseFsm.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/core/BaseWorld.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Type.h"
 #include "framework/module/IdentityClasses.h"
 
 using namespace Tarnwick::Core;

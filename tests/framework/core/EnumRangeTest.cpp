@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "core/BaseEnumFsm.h"
-#include "core/BaseEnumFsmState.h"
-#include "core/EnumKey.h"
-#include "core/Errors.h"
-#include "core/Utils.h"
+#include "tarnwick/core/BaseEnumFsm.h"
+#include "tarnwick/core/BaseEnumFsmState.h"
+#include "tarnwick/core/EnumKey.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Utils.h"
 
 using namespace Tarnwick::Core;
 

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "core/BaseEntity.h"
-#include "core/BaseFsmState.h"
-#include "core/IEntity.h"
-#include "core/IFsmState.h"
-#include "core/Type.h"
+#include "tarnwick/core/BaseEntity.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/core/IEntity.h"
+#include "tarnwick/core/IFsmState.h"
+#include "tarnwick/core/Type.h"
 
 namespace IdentityModule {
 
