@@ -6,13 +6,13 @@
 #include "assets/AssetsManager.h"
 #include "codepatch/PatchLoader.h"
 #include "engine/Log.h"
+#include "flow/PatchGlue.h"
 #include "flow/PatcherDownloadState.h"
 #include "flow/PatcherLoadAOTMetaState.h"
 #include "flow/PatcherWaitChoiceState.h"
 #include "flow/PlatformHelper.h"
 #include "flow/internal/Raise.h"
 #include "services/GameConfig.h"
-#include "services/PatchGlue.h"
 #include "services/PatchHook.h"
 
 namespace GameCode {

@@ -94,15 +94,11 @@ bool VersionHelper::IsNeedUpdateApk() {
 }
 
 std::string VersionHelper::GetRequestText() {
-    if (auto patch = PatchHook::Find<"GameCode-VersionHelper-GetRequestText0">())
-        return patch->InvokeStatic<std::string>();
     return fmt::format("b={0}&v={1}", ToString(GameConfig::GameBuildTarget()),
                        GameConfig::BundleVersion());
 }
 
 std::string VersionHelper::Sign(std::string_view text) {
-    if (auto patch = PatchHook::Find<"GameCode-VersionHelper-Sign0">())
-        return patch->InvokeStatic<std::string>(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1)

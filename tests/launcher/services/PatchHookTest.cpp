@@ -15,12 +15,13 @@
 #include "codepatch/PatchRegistry.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "flow/PatchGlue.h"
 #include "flow/PatcherFinishState.h"
 #include "flow/PatcherLoadGameDllState.h"
 #include "flow/PlatformHelper.h"
 #include "services/AssetPackageHelper.h"
+#include "services/BuildinFileHelper.h"
 #include "services/GameConfig.h"
-#include "services/PatchGlue.h"
 #include "services/PatchOperations.h"
 #include "services/VersionHelper.h"
 #include "ui/CustomInputModule.h"
@@ -89,7 +90,8 @@ TEST_F(PatchHookTest, WithoutAPatchNothingIsReplacedAndEveryOwnBodyRuns) {
 }
 
 TEST_F(PatchHookTest, KeyTableHoldsEachHookedOperationOnceWithinItsRange) {
-    EXPECT_EQ(PatchOperations::Table.size(), 110u);
+    EXPECT_EQ(PatchOperations::Table.size(), 108u);
+    EXPECT_EQ(PatchOperations::MaxNumber, 160);
     const std::regex format("^(GameCode-)?[A-Za-z]+(-[A-Za-z]+)*-[A-Za-z_]+[0-9]+$");
     std::set<std::string> keys;
     int last = -1;
@@ -144,6 +146,9 @@ TEST_F(PatchHookTest, StrictLoadRefusesKeysAndNumbersThatThisBuildDoesNotHook) {
     };
     EXPECT_THAT(refusal(R"(return { ["GameCode-PlatformHelper-GetPlatform0"] = function() end })"),
                 HasSubstr("unknown operation key 'GameCode-PlatformHelper-GetPlatform0'"));
+    // the request text and the signature are a format and a digest: no hook, no key
+    EXPECT_THAT(refusal(R"(return { ["GameCode-VersionHelper-Sign0"] = function() end })"),
+                HasSubstr("unknown operation key 'GameCode-VersionHelper-Sign0'"));
     // 99 lies between hooked numbers but belongs to a body, which carries no hook
     EXPECT_THAT(refusal("return { [99] = function() end }"),
                 HasSubstr("operation 99 is not a hooked operation of this build"));
@@ -153,7 +158,7 @@ TEST_F(PatchHookTest, StrictLoadRefusesKeysAndNumbersThatThisBuildDoesNotHook) {
 TEST_F(PatchHookTest, AReplacementGetsTheObjectFirstThenTheArguments) {
     Load(R"(return {
         [105] = function(self, name) host.record(self, name) return "Other/" .. name end,
-        ["GameCode-VersionHelper-Sign0"] = function(...) host.record(...) return "signed" end,
+        ["GameCode-BuildinFileHelper-FileExists0"] = function(...) host.record(...) return true end,
     })");
     auto state = std::make_shared<GameCode::PatcherLoadGameDllState>();
     EXPECT_EQ(state->LocateDll("Game"), "Other/Game");
@@ -162,8 +167,8 @@ TEST_F(PatchHookTest, AReplacementGetsTheObjectFirstThenTheArguments) {
               (ObjectHandle{state.get(), "GameCode.PatcherLoadGameDllState"}));
     EXPECT_EQ(recorded[1].AsString(), "Game");
     // a static operation hands over its parameters only
-    EXPECT_EQ(GameCode::VersionHelper::Sign("abc"), "signed");
-    EXPECT_EQ(recorded, Values{"abc"});
+    EXPECT_TRUE(GameCode::BuildinFileHelper::FileExists("DefaultPackage", "none.bundle", "0"));
+    EXPECT_EQ(recorded, (Values{"DefaultPackage", "none.bundle", "0"}));
     // the table is asked at every call: without the patch the own body is back
     PatchRegistry::Clear();
     EXPECT_EQ(state->LocateDll("Game"), "Assets/HotFix/Code/Android/Game.bytes");

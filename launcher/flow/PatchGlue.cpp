@@ -1,4 +1,4 @@
-#include "services/PatchGlue.h"
+#include "flow/PatchGlue.h"
 
 #include <algorithm>
 #include <type_traits>
