@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-coroutines.sh  # the g++ 12 coroutine rule over every source
 JOBS="$(nproc)"
 run_suite() {
   local dir="$1"; shift

@@ -44,7 +44,8 @@ Platform::Tasks::Task<> PatcherDownloadState::DownloadBody() {
     downloader->BeginDownload();
     // The condition holds a plain pointer: `downloader` keeps the object for the whole body.
     Platform::Assets::ResourceDownloader* running = downloader.get();
-    co_await Platform::Tasks::WaitUntil([running] { return running->IsDone(); });
+    auto finished = Platform::Tasks::WaitUntil([running] { return running->IsDone(); });
+    co_await finished;
     // The downloader keeps its callbacks; they hold this state, so drop them.
     downloader->SetErrorCallback(nullptr);
     downloader->SetProgressCallback(nullptr);

@@ -66,8 +66,8 @@ Platform::Tasks::Task<std::optional<Version>> VersionHelper::GetVersionBody() {
     try {
         Platform::Net::WebForm form;
         form.AddField("d", std::move(body));
-        Platform::Net::HttpResponse response =
-            co_await Platform::Net::HttpClient::PostForm(url, form, kTimeoutSeconds);
+        auto request = Platform::Net::HttpClient::PostForm(url, form, kTimeoutSeconds);
+        Platform::Net::HttpResponse response = co_await request;
         if (!response.Error.empty()) {
             Log::Error("URL [" + url + "] error: " + response.Error);
             co_return std::nullopt;
