@@ -142,36 +142,41 @@ void Patcher::ShowConfirm(int content, std::optional<int> left, std::function<vo
 void Patcher::OnGetVersionFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnGetVersionFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(1, 2, QuitAction(), 3, [this] { m_Fsm->SetState<PatcherGetVersionState>(); });
+    ShowConfirm(PatcherText::VersionCheckFailed, PatcherText::QuitButton, QuitAction(),
+                PatcherText::RetryButton, [this] { m_Fsm->SetState<PatcherGetVersionState>(); });
 }
 
 void Patcher::OnForceUpdateApk(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnForceUpdateApk0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(4, std::nullopt, nullptr, 5, [this] {
-        auto version = GameConfig::ServerVersion();
-        if (version && version->ApkUrl && !version->ApkUrl->empty())
-            Platform::Engine::Application::OpenURL(*version->ApkUrl);
-        OnForceUpdateApk(nullptr);
-    });
+    ShowConfirm(PatcherText::UpdateRequired, std::nullopt, nullptr, PatcherText::UpdateButton,
+                [this] {
+                    auto version = GameConfig::ServerVersion();
+                    if (version && version->ApkUrl && !version->ApkUrl->empty())
+                        Platform::Engine::Application::OpenURL(*version->ApkUrl);
+                    OnForceUpdateApk(nullptr);
+                });
 }
 
 void Patcher::OnResourceFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnResourceFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(6, 2, QuitAction(), std::nullopt, nullptr);
+    ShowConfirm(PatcherText::ResourceLoadFailed, PatcherText::QuitButton, QuitAction(),
+                std::nullopt, nullptr);
 }
 
 void Patcher::OnUpdateManifestFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnUpdateManifestFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(7, 2, QuitAction(), std::nullopt, nullptr);
+    ShowConfirm(PatcherText::ManifestUpdateFailed, PatcherText::QuitButton, QuitAction(),
+                std::nullopt, nullptr);
 }
 
 void Patcher::OnDownloadFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnDownloadFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(8, 2, QuitAction(), 3, [this] { RetryDownload(); });
+    ShowConfirm(PatcherText::DownloadFailed, PatcherText::QuitButton, QuitAction(),
+                PatcherText::RetryButton, [this] { RetryDownload(); });
 }
 
 void Patcher::RetryDownload() {

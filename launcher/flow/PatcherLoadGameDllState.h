@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "core/BaseFsmState.h"
+#include "flow/internal/LoadingState.h"
 #include "tasks/Task.h"
 
 namespace GameCode {
 
-class PatcherLoadGameDllState : public Tarnwick::Core::BaseFsmState {
+class PatcherLoadGameDllState : public internal::LoadingState {
 public:
     PatcherLoadGameDllState() = default;
     void Enter() override;

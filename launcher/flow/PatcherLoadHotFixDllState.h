@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/BaseFsmState.h"
+#include "flow/internal/LoadingState.h"
 #include "tasks/Task.h"
 
 namespace GameCode {
 
-class PatcherLoadHotFixDllState : public Tarnwick::Core::BaseFsmState {
+class PatcherLoadHotFixDllState : public internal::LoadingState {
 public:
     PatcherLoadHotFixDllState() = default;
     void Enter() override;
