@@ -9,7 +9,7 @@
 #include "codepatch/PatchRegistry.h"
 #include "engine/Preferences.h"
 #include "interp/MetadataRegistry.h"
-#include "launcher/support/LauncherFlowFixture.h"
+#include "support/LauncherFlowFixture.h"
 
 using namespace TestSupport;
 using GameCode::Patcher;

@@ -10,9 +10,9 @@
 #include "codepatch/PatchRegistry.h"
 #include "flow/PlatformHelper.h"
 #include "interp/MetadataRegistry.h"
-#include "launcher/support/LauncherFlowFixture.h"
 #include "services/AssetPackageHelper.h"
 #include "services/BuildinFileHelper.h"
+#include "support/LauncherFlowFixture.h"
 
 using namespace TestSupport;
 using GameCode::Patcher;

@@ -12,11 +12,11 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "flow/LauncherScene.h"
-#include "launcher/support/TempFolder.h"
 #include "flow/Patcher.h"
+#include "support/TempFolder.h"
 #include "ui/HeadlessPresenter.h"
-#include "ui/PatcherConfirmCtrl.h"
 #include "ui/Image.h"
+#include "ui/PatcherConfirmCtrl.h"
 
 using GameCode::Patcher;
 using GameCode::PatcherEventEnum;

@@ -8,8 +8,8 @@
 #include "analytics/CrashReports.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
-#include "launcher/support/TempFolder.h"
 #include "services/AnalyticsHelper.h"
+#include "support/TempFolder.h"
 
 using namespace GameCode;
 using namespace Platform::Analytics;

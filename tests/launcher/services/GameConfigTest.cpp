@@ -5,8 +5,8 @@
 #include "core/Errors.h"
 #include "engine/Json.h"
 #include "engine/Resources.h"
-#include "launcher/support/TempFolder.h"
 #include "services/GameConfig.h"
+#include "support/TempFolder.h"
 
 using namespace GameCode;
 using Platform::Engine::Resources;

@@ -7,13 +7,13 @@
 #include "core/Errors.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "launcher/support/ConfigResources.h"
-#include "launcher/support/FrameLoop.h"
-#include "launcher/support/LoopbackHttpServer.h"
-#include "launcher/support/LoopbackSockets.h"
 #include "net/WebForm.h"
 #include "services/GameConfig.h"
 #include "services/VersionHelper.h"
+#include "support/ConfigResources.h"
+#include "support/FrameLoop.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSockets.h"
 
 using namespace GameCode;
 using Platform::Engine::Engine;

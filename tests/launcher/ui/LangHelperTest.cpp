@@ -5,7 +5,7 @@
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "launcher/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "ui/LangHelper.h"
 
 using namespace GameCode;

@@ -4,7 +4,7 @@
 
 #include "core/Errors.h"
 #include "engine/Engine.h"
-#include "launcher/support/ConfirmPanel.h"
+#include "support/ConfirmPanel.h"
 #include "ui/HeadlessPresenter.h"
 #include "ui/PatcherConfirmCtrl.h"
 

@@ -9,7 +9,7 @@
 #include "analytics/AnalyticsEvents.h"
 #include "analytics/CrashReports.h"
 #include "engine/Application.h"
-#include "launcher/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 using namespace Platform::Analytics;
 using Platform::Engine::Application;

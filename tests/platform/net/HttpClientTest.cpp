@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "engine/Engine.h"
-#include "launcher/support/FrameLoop.h"
-#include "launcher/support/LoopbackHttpServer.h"
-#include "launcher/support/LoopbackSockets.h"
+#include "support/FrameLoop.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSockets.h"
 #include "net/HttpClient.h"
 #include "net/HttpError.h"
 

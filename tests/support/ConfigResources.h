@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/Resources.h"
-#include "launcher/support/TempFolder.h"
 #include "services/GameConfig.h"
+#include "support/TempFolder.h"
 
 namespace TestSupport {
 

@@ -25,13 +25,13 @@
 #include "engine/Resources.h"
 #include "flow/LauncherScene.h"
 #include "flow/Patcher.h"
-#include "launcher/support/FrameLoop.h"
-#include "launcher/support/TempFolder.h"
 #include "interp/MetadataRegistry.h"
 #include "services/AnalyticsHelper.h"
 #include "services/AssetPackageHelper.h"
 #include "services/BuildinFileHelper.h"
 #include "services/GameConfig.h"
+#include "support/FrameLoop.h"
+#include "support/TempFolder.h"
 #include "ui/HeadlessPresenter.h"
 
 namespace TestSupport {
