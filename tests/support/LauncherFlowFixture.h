@@ -30,6 +30,7 @@
 #include "services/AssetPackageHelper.h"
 #include "services/BuildinFileHelper.h"
 #include "services/GameConfig.h"
+#include "support/EngineFixture.h"
 #include "support/FrameLoop.h"
 #include "support/TempFolder.h"
 #include "ui/HeadlessPresenter.h"
@@ -44,7 +45,7 @@ struct RaisedEvent {
     std::string stateWhenRaised;  // the machine's current state's class when it was raised
 };
 
-class LauncherFlowFixture : public ::testing::Test {
+class LauncherFlowFixture : public TestSupport::EngineFixture {
 protected:
     TempFolder temp;
     fs::path assets = temp.Path() / "assets";
@@ -59,7 +60,7 @@ protected:
     int bundleVersion = 11;  // the service's application build number
 
     void SetUp() override {
-        Platform::Engine::Engine::Reset();
+        EngineFixture::SetUp();
         Platform::Engine::Application::Reset();
         Platform::Engine::Application::SetSystemLanguage(Platform::Engine::SystemLanguage::English);
         Platform::Engine::Application::SetOpenURLHandler(
@@ -99,7 +100,7 @@ protected:
     }
 
     void TearDown() override {
-        Platform::Engine::Engine::Reset();
+        EngineFixture::TearDown();
         Platform::Assets::AssetsManager::Destroy();
         if (host) host->Stop();
         if (version) version->Stop();

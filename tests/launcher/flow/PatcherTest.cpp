@@ -13,6 +13,7 @@
 #include "engine/Resources.h"
 #include "flow/LauncherScene.h"
 #include "flow/Patcher.h"
+#include "support/EngineFixture.h"
 #include "support/TempFolder.h"
 #include "ui/HeadlessPresenter.h"
 #include "ui/Image.h"
@@ -25,14 +26,14 @@ using Platform::UI::HeadlessPresenter;
 using Tarnwick::Core::MakeEventArgs;
 
 namespace {
-class PatcherDriver : public ::testing::Test {
+class PatcherDriver : public TestSupport::EngineFixture {
 protected:
     Platform::Engine::LogCapture log;
     TestSupport::TempFolder data;
     Patcher* patcher = nullptr;
 
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         Platform::Engine::Application::Reset();
         Platform::Engine::Application::SetSystemLanguage(Platform::Engine::SystemLanguage::English);
         Platform::Engine::Resources::SetRoot(TW_CONTENT_DIR);
@@ -41,7 +42,7 @@ protected:
         patcher = Patcher::I();
     }
     void TearDown() override {
-        Engine::Reset();
+        EngineFixture::TearDown();
         Platform::Engine::Application::Reset();
     }
     float Fill() const { return patcher->m_ProgressBar->fillAmount(); }

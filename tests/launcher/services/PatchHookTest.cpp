@@ -24,6 +24,7 @@
 #include "services/GameConfig.h"
 #include "services/PatchOperations.h"
 #include "services/VersionHelper.h"
+#include "support/EngineFixture.h"
 #include "ui/CustomInputModule.h"
 #include "ui/LangHelper.h"
 #include "ui/PatcherLangTextRes.h"
@@ -39,15 +40,20 @@ struct CustomError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class PatchHookTest : public ::testing::Test {
+class PatchHookTest : public TestSupport::EngineFixture {
 protected:
     Values recorded;  // the arguments of the last host.record call
 
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
+    void SetUp() override {
+        EngineFixture::SetUp();
+        ClearPatches();
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        ClearPatches();
+    }
 
-    void Reset() {
-        Engine::Reset();
+    static void ClearPatches() {
         PatchRegistry::Clear();
         PatchHost::Clear();
         PatchLoader::ResetSettings();

@@ -11,6 +11,7 @@
 #include "services/GameConfig.h"
 #include "services/VersionHelper.h"
 #include "support/ConfigResources.h"
+#include "support/EngineFixture.h"
 #include "support/FrameLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSockets.h"
@@ -27,11 +28,14 @@ std::string Scrambled(std::string bytes) {
     return bytes;
 }
 
-class VersionHelperTest : public ::testing::Test {
+class VersionHelperTest : public TestSupport::EngineFixture {
 protected:
-    void SetUp() override { UseTarget("GOOGLE_ANDROID", "http://unused"); }
+    void SetUp() override {
+        EngineFixture::SetUp();
+        UseTarget("GOOGLE_ANDROID", "http://unused");
+    }
     void TearDown() override {
-        Engine::Reset();
+        EngineFixture::TearDown();
         GameConfig::ResetForTests();
     }
     void UseTarget(const std::string& target, const std::string& url) {

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "engine/Engine.h"
 #include "support/ConfirmPanel.h"
+#include "support/EngineFixture.h"
 #include "ui/HeadlessPresenter.h"
 #include "ui/PatcherConfirmCtrl.h"
 
@@ -17,9 +18,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class PatcherConfirmCtrlTest : public ::testing::Test {
+class PatcherConfirmCtrlTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
+        EngineFixture::SetUp();
         m_View = TestSupport::MakeConfirmPanel();
         m_Ctrl = std::make_unique<PatcherConfirmCtrl>();
         m_Ctrl->SetView(m_View);
@@ -27,7 +29,7 @@ protected:
     }
     void TearDown() override {
         m_Ctrl.reset();
-        Engine::Reset();
+        EngineFixture::TearDown();
     }
 
     static ConfirmCtrlData Data(std::optional<std::string> content, std::optional<std::string> left,

@@ -25,6 +25,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "support/EngineFixture.h"
 
 namespace Platform::Assets {
 inline void PrintTo(OperationStatus s, std::ostream* os) {
@@ -105,10 +106,10 @@ public:
 
 using Files = std::map<std::string, std::string>;  // location -> content
 
-class PackageFixture : public ::testing::Test {
+class PackageFixture : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         resources = temp.Path() / "Resources";
         data = temp.Path() / "Data";
         hostDir = temp.Path() / "Host";
@@ -123,7 +124,7 @@ protected:
         AssetsManager::Initialize();
     }
     void TearDown() override {
-        Engine::Reset();
+        EngineFixture::TearDown();
         host->Stop();
     }
 

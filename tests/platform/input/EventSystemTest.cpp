@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "input/BaseInputModule.h"
 #include "input/EventSystem.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Input;
 using InputTest::Log;
@@ -33,10 +34,10 @@ public:
     void Process() override { Log().push_back(label + ":Process"); }
 };
 
-class EventSystemTest : public testing::Test {
+class EventSystemTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         Log().clear();
         GameObject* obj = GameObject::Create("EventSystem");
         system = obj->AddComponent<EventSystem>();
@@ -45,7 +46,6 @@ protected:
         b = obj->AddComponent<ProbeModule>();
         b->label = "B";
     }
-    void TearDown() override { Engine::Reset(); }
     std::vector<std::string> Frame() {
         Log().clear();
         Engine::Step();

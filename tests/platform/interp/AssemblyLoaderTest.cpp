@@ -17,6 +17,7 @@
 #include "interp/InterfaceVersion.h"
 #include "interp/MetadataImage.h"
 #include "interp/MetadataRegistry.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Interp;
 using ::testing::HasSubstr;
@@ -38,15 +39,15 @@ void RegisterMetadata(const char* library) {
               MetadataErrorCode::OK);
 }
 
-class AssemblyLoaderTest : public ::testing::Test {
+class AssemblyLoaderTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
         MetadataRegistry::Clear();
-        Platform::Engine::Engine::Reset();
+        EngineFixture::SetUp();
     }
     void TearDown() override {
         MetadataRegistry::Clear();
-        Platform::Engine::Engine::Reset();
+        EngineFixture::TearDown();
         AssemblyLoader::SetStorage(ImageStorage::MemoryFile);
     }
 };

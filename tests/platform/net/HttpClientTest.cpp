@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/Engine.h"
+#include "support/EngineFixture.h"
 #include "support/FrameLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSockets.h"
@@ -45,9 +46,8 @@ Tasks::FireAndForget Await(Tasks::Task<HttpResponse> task, Outcome& out) {
     out.done = true;
 }
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public TestSupport::EngineFixture {
 protected:
-    void TearDown() override { Engine::Engine::Reset(); }
 
     Outcome Post(const std::string& url, const std::string& body, int timeout = 10) {
         Net::HttpRequest r;

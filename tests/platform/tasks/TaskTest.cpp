@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "support/EngineFixture.h"
 #include "tasks/Completion.h"
 #include "tasks/Task.h"
 #include "tasks/Waits.h"
@@ -15,10 +16,8 @@ using namespace Platform::Tasks;
 using Platform::Engine::Engine;
 
 namespace {
-class TaskTest : public ::testing::Test {
+class TaskTest : public TestSupport::EngineFixture {
 protected:
-    void SetUp() override { Engine::Reset(); }
-    void TearDown() override { Engine::Reset(); }
 };
 
 Task<int> Ready(int v) { co_return v; }
