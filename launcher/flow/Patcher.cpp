@@ -28,19 +28,6 @@ namespace GameCode {
 using Tarnwick::Core::EntityEventHandler;
 using Tarnwick::Core::MakeEventArgs;
 
-namespace {
-// The index the system language gives on a first start.
-int SystemLangIndex() {
-    using Platform::Engine::SystemLanguage;
-    switch (Platform::Engine::Application::GetSystemLanguage()) {
-        case SystemLanguage::Chinese:
-        case SystemLanguage::ChineseTraditional: return 0;
-        case SystemLanguage::ChineseSimplified: return 1;
-        default: return 2;
-    }
-}
-}  // namespace
-
 Patcher::Patcher() : m_ConfirmCtrl(std::make_unique<PatcherConfirmCtrl>()) {}
 
 Patcher::~Patcher() = default;
