@@ -18,6 +18,7 @@
 #include "interp/MetadataImage.h"
 #include "interp/MetadataRegistry.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 using namespace Platform::Interp;
 using ::testing::HasSubstr;
@@ -150,9 +151,8 @@ TEST_F(AssemblyLoaderTest, AnEntryPointThatFailsRefusesTheModuleForGood) {
 }
 
 TEST_F(AssemblyLoaderTest, ATemporaryFileInTheDataFolderServesAndIsRemoved) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("interp-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    TestSupport::TempFolder temp;
+    const std::filesystem::path& folder = temp.Path();
     Platform::Engine::Application::SetPersistentDataPath(folder);
     AssemblyLoader::SetStorage(ImageStorage::TemporaryFile);
 
@@ -163,7 +163,6 @@ TEST_F(AssemblyLoaderTest, ATemporaryFileInTheDataFolderServesAndIsRemoved) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 
     Platform::Engine::Application::Reset();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(AssemblyLoaderTest, DistinctModulesLoadedOneAfterAnotherAreEachTheirOwn) {
