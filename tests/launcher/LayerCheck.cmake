@@ -6,6 +6,7 @@
 if(NOT LAUNCHER_DIR)
   message(FATAL_ERROR "LAUNCHER_DIR is not set")
 endif()
+get_filename_component(LAUNCHER_DIR "${LAUNCHER_DIR}" ABSOLUTE)
 set(forbidden_services flow ui)
 set(forbidden_ui flow)
 set(violations "")
