@@ -1,9 +1,9 @@
-#include "flow/PatcherLoadGameDllState.h"
+#include "tarnwick/launcher/flow/PatcherLoadGameDllState.h"
 
-#include "assets/AssetsManager.h"
-#include "flow/PatcherDownloadState.h"
-#include "interp/AssemblyLoader.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/platform/interp/AssemblyLoader.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

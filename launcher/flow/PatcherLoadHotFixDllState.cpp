@@ -1,15 +1,15 @@
-#include "flow/PatcherLoadHotFixDllState.h"
+#include "tarnwick/launcher/flow/PatcherLoadHotFixDllState.h"
 
 #include <exception>
 #include <sstream>
 
-#include "assets/AssetsManager.h"
-#include "codepatch/PatchLoader.h"
-#include "flow/PatchGlue.h"
-#include "flow/PatcherDownloadState.h"
-#include "flow/PatcherLoadAOTMetaState.h"
-#include "services/GameConfig.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/launcher/flow/PatchGlue.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherLoadAOTMetaState.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

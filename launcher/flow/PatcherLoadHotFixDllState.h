@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "flow/internal/LoadingState.h"
-#include "tasks/Task.h"
+#include "tarnwick/launcher/flow/internal/LoadingState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/Resources.h"
-#include "services/GameConfig.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/GameConfig.h"
 #include "support/TempFolder.h"
 
 namespace TestSupport {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace TestSupport {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "assets/IRemoteServices.h"
+#include "tarnwick/platform/assets/IRemoteServices.h"
 
 namespace TestSupport {
 

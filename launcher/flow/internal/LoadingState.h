@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "core/BaseFsmState.h"
-#include "engine/Log.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/PlatformHelper.h"
-#include "flow/internal/Raise.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
 
 namespace GameCode::internal {
 

@@ -4,12 +4,12 @@
 #include <VersionService.h>
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "net/WebForm.h"
-#include "services/GameConfig.h"
-#include "services/VersionHelper.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/net/WebForm.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/VersionHelper.h"
 #include "support/ConfigResources.h"
 #include "support/EngineFixture.h"
 #include "support/FrameLoop.h"

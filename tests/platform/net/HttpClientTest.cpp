@@ -4,13 +4,13 @@
 
 #include <optional>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 #include "support/EngineFixture.h"
 #include "support/FrameLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSockets.h"
-#include "net/HttpClient.h"
-#include "net/HttpError.h"
+#include "tarnwick/platform/net/HttpClient.h"
+#include "tarnwick/platform/net/HttpError.h"
 
 using namespace Platform;
 using Platform::Net::HttpClient;
