@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "BenchSystems.h"
-#include "core/BaseEntity.h"
-#include "core/BaseModule.h"
-#include "core/BaseSystem.h"
-#include "core/BaseWorld.h"
-#include "core/Pool.h"
-#include "core/PoolItemHolder.h"
-#include "core/Property.h"
-#include "core/Utils.h"
+#include "tarnwick/core/BaseEntity.h"
+#include "tarnwick/core/BaseModule.h"
+#include "tarnwick/core/BaseSystem.h"
+#include "tarnwick/core/BaseWorld.h"
+#include "tarnwick/core/Pool.h"
+#include "tarnwick/core/PoolItemHolder.h"
+#include "tarnwick/core/Property.h"
+#include "tarnwick/core/Utils.h"
 
 #ifdef TARNWICK_BENCH_OPENSSL
 #define OPENSSL_SUPPRESS_DEPRECATED

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/BaseFsm.h"
-#include "core/BaseFsmState.h"
-#include "core/EntityEvent.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "scene/Singleton.h"
+#include "tarnwick/core/BaseFsm.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/core/EntityEvent.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/scene/Singleton.h"
 
 namespace {
 std::atomic<std::size_t> g_Allocations{0};

@@ -1,9 +1,9 @@
 // The type-keyed state machine: registration, the change sequence and teardown.
-#include "core/BaseFsm.h"
+#include "tarnwick/core/BaseFsm.h"
 
 #include <utility>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core {
 namespace {

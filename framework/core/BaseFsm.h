@@ -34,9 +34,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/IFsm.h"
-#include "core/IFsmState.h"
-#include "core/Type.h"
+#include "tarnwick/core/IFsm.h"
+#include "tarnwick/core/IFsmState.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

@@ -1,6 +1,6 @@
 // Culture values, the per-thread current culture, casing and number texts.
-#include "core/Culture.h"
-#include "core/Utf8.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Utf8.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The event hub: registration, immediate and queued delivery, and the pump.
-#include "core/EntityEvent.h"
+#include "tarnwick/core/EntityEvent.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core {
 namespace {

@@ -40,9 +40,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/EntityEventHandler.h"
-#include "core/EnumKey.h"
-#include "core/IEntityEvent.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/core/EnumKey.h"
+#include "tarnwick/core/IEntityEvent.h"
 
 namespace Tarnwick::Core {
 

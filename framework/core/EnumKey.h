@@ -14,7 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/Type.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

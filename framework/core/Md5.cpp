@@ -1,5 +1,5 @@
 // MD5 as written in RFC 1321: 64-byte blocks, four rounds of sixteen steps.
-#include "core/Md5.h"
+#include "tarnwick/core/Md5.h"
 
 #include <algorithm>
 #include <cstring>

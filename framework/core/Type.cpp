@@ -1,5 +1,5 @@
 // Type names and the process-wide registry of class descriptors.
-#include "core/Type.h"
+#include "tarnwick/core/Type.h"
 
 #include <cxxabi.h>
 

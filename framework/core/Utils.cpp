@@ -1,14 +1,14 @@
 // Text conversions, enumeration lookup, timing and MD5 text of Utils.
-#include "core/Utils.h"
+#include "tarnwick/core/Utils.h"
 
 #include <charconv>
 #include <chrono>
 #include <limits>
 #include <system_error>
 
-#include "core/Culture.h"
-#include "core/Errors.h"
-#include "core/Md5.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Md5.h"
 
 namespace Tarnwick::Core {
 

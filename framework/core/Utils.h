@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/EnumKey.h"
+#include "tarnwick/core/EnumKey.h"
 
 namespace Tarnwick::Core {
 

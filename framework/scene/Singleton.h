@@ -29,10 +29,10 @@
 #include <memory>
 #include <string>
 
-#include "core/Type.h"
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "tarnwick/core/Type.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Tarnwick::Engine {
 

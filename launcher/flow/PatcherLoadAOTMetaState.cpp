@@ -1,16 +1,16 @@
-#include "flow/PatcherLoadAOTMetaState.h"
+#include "tarnwick/launcher/flow/PatcherLoadAOTMetaState.h"
 
 #include <exception>
 
-#include "assets/AssetsManager.h"
-#include "engine/Log.h"
-#include "flow/PatcherLoadGameDllState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/PlatformHelper.h"
-#include "flow/internal/Raise.h"
-#include "interp/AotLibraries.h"
-#include "interp/MetadataRegistry.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/PatcherLoadGameDllState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
+#include "tarnwick/platform/interp/AotLibraries.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {

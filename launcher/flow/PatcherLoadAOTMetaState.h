@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

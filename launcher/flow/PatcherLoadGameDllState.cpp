@@ -1,13 +1,13 @@
-#include "flow/PatcherLoadGameDllState.h"
+#include "tarnwick/launcher/flow/PatcherLoadGameDllState.h"
 
-#include "assets/AssetsManager.h"
-#include "engine/Log.h"
-#include "flow/PatcherDownloadState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/PlatformHelper.h"
-#include "flow/internal/Raise.h"
-#include "interp/AssemblyLoader.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
+#include "tarnwick/platform/interp/AssemblyLoader.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

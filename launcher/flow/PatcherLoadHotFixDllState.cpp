@@ -1,19 +1,19 @@
-#include "flow/PatcherLoadHotFixDllState.h"
+#include "tarnwick/launcher/flow/PatcherLoadHotFixDllState.h"
 
 #include <exception>
 #include <sstream>
 
-#include "assets/AssetsManager.h"
-#include "codepatch/PatchLoader.h"
-#include "engine/Log.h"
-#include "flow/PatcherDownloadState.h"
-#include "flow/PatcherLoadAOTMetaState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/PlatformHelper.h"
-#include "flow/internal/Raise.h"
-#include "services/GameConfig.h"
-#include "services/PatchGlue.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherLoadAOTMetaState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchGlue.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

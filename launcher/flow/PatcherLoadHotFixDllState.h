@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

@@ -1,14 +1,14 @@
-#include "services/VersionHelper.h"
+#include "tarnwick/launcher/services/VersionHelper.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include "core/Errors.h"
-#include "engine/Json.h"
-#include "engine/Log.h"
-#include "net/HttpClient.h"
-#include "services/GameConfig.h"
-#include "services/PatchHook.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Json.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/net/HttpClient.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {

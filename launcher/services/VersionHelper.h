@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/Version.h"
-#include "tasks/Task.h"
+#include "tarnwick/launcher/services/Version.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

@@ -1,11 +1,11 @@
-#include "ui/LangHelper.h"
+#include "tarnwick/launcher/ui/LangHelper.h"
 
 #include <string>
 
-#include "core/Utils.h"
-#include "engine/Application.h"
-#include "engine/Preferences.h"
-#include "services/PatchHook.h"
+#include "tarnwick/core/Utils.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Preferences.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {

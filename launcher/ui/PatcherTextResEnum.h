@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/EnumKey.h"
+#include "tarnwick/core/EnumKey.h"
 
 namespace GameCode {
 

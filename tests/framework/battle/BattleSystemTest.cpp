@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "battle/BattleSystem.h"
-#include "core/BaseModule.h"
-#include "core/Errors.h"
-#include "engine/Engine.h"
+#include "tarnwick/battle/BattleSystem.h"
+#include "tarnwick/core/BaseModule.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 using namespace Tarnwick;
 using Platform::Engine::Engine;

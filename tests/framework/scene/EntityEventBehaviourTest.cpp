@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/Errors.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "scene/EntityEventBehaviour.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/scene/EntityEventBehaviour.h"
 
 using Platform::Engine::Engine;
 using Platform::Engine::GameObject;

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "core/Pool.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "scene/SceneObjectPoolItemHolder.h"
+#include "tarnwick/core/Pool.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/scene/SceneObjectPoolItemHolder.h"
 
 namespace Core = Tarnwick::Core;
 using Holder = Tarnwick::Engine::SceneObjectPoolItemHolder;

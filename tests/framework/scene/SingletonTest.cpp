@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "scene/PersistentSingleton.h"
-#include "scene/Singleton.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/scene/PersistentSingleton.h"
+#include "tarnwick/scene/Singleton.h"
 
 using namespace Platform::Engine;
 using Tarnwick::Engine::PersistentSingleton;

@@ -6,9 +6,9 @@
 #include <any>
 #include <algorithm>
 
-#include "codepatch/PatchRegistry.h"
-#include "engine/Preferences.h"
-#include "interp/MetadataRegistry.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/platform/engine/Preferences.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
 #include "launcher/support/LauncherFlowFixture.h"
 
 using namespace TestSupport;

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "flow/LauncherScene.h"
-#include "flow/Patcher.h"
-#include "flow/PatcherDownloadState.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/LauncherScene.h"
+#include "tarnwick/launcher/flow/Patcher.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 struct PatcherDownloadStateProbe {

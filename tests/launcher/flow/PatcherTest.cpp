@@ -6,17 +6,17 @@
 #include <limits>
 #include <optional>
 
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
-#include "flow/LauncherScene.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/flow/LauncherScene.h"
 #include "launcher/support/TempFolder.h"
-#include "flow/Patcher.h"
-#include "ui/HeadlessPresenter.h"
-#include "ui/PatcherConfirmCtrl.h"
-#include "ui/Image.h"
+#include "tarnwick/launcher/flow/Patcher.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
+#include "tarnwick/launcher/ui/PatcherConfirmCtrl.h"
+#include "tarnwick/platform/ui/Image.h"
 
 using GameCode::Patcher;
 using GameCode::PatcherEventEnum;

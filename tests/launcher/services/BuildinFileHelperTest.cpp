@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/BuildinFiles.h"
-#include "core/Errors.h"
-#include "engine/Resources.h"
-#include "services/BuildinFileDefine.h"
-#include "services/BuildinFileHelper.h"
-#include "services/GameQueryServices.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/BuildinFileDefine.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/GameQueryServices.h"
 
 namespace fs = std::filesystem;
 using GameCode::BuildinFileHelper;

@@ -4,16 +4,16 @@
 #include <VersionService.h>
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
 #include "launcher/support/ConfigResources.h"
 #include "launcher/support/FrameLoop.h"
 #include "launcher/support/LoopbackHttpServer.h"
 #include "launcher/support/LoopbackSockets.h"
-#include "net/WebForm.h"
-#include "services/GameConfig.h"
-#include "services/VersionHelper.h"
+#include "tarnwick/platform/net/WebForm.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/VersionHelper.h"
 
 using namespace GameCode;
 using Platform::Engine::Engine;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "input/ClickRelay.h"
-#include "input/EventSystem.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/ClickRelay.h"
+#include "tarnwick/platform/input/EventSystem.h"
 #include "platform/input/EventRecorder.h"
-#include "ui/CustomInputModule.h"
+#include "tarnwick/launcher/ui/CustomInputModule.h"
 
 using namespace Platform::Input;
 using GameCode::CustomInputModule;

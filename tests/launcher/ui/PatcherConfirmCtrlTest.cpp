@@ -2,11 +2,11 @@
 // on a press, showing again from an action, and bad input.
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "engine/Engine.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
 #include "launcher/support/ConfirmPanel.h"
-#include "ui/HeadlessPresenter.h"
-#include "ui/PatcherConfirmCtrl.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
+#include "tarnwick/launcher/ui/PatcherConfirmCtrl.h"
 
 using namespace GameCode;
 using Platform::Engine::Engine;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/Errors.h"
-#include "engine/Log.h"
-#include "ui/PatcherLangTextRes.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/ui/PatcherLangTextRes.h"
 
 using namespace GameCode;
 using Platform::Engine::LogCapture;

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <thread>
 
-#include "analytics/AnalyticsApp.h"
-#include "analytics/AnalyticsEvents.h"
-#include "analytics/CrashReports.h"
-#include "engine/Application.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
+#include "tarnwick/platform/analytics/AnalyticsEvents.h"
+#include "tarnwick/platform/analytics/CrashReports.h"
+#include "tarnwick/platform/engine/Application.h"
 #include "launcher/support/TempFolder.h"
 
 using namespace Platform::Analytics;

@@ -18,13 +18,13 @@
 
 #include "PackageBuilder.h"
 #include "PackageHost.h"
-#include "assets/AssetsManager.h"
-#include "assets/BuildinFiles.h"
-#include "assets/Signature.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/platform/assets/Signature.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Resources.h"
 
 namespace Platform::Assets {
 inline void PrintTo(OperationStatus s, std::ostream* os) {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 using namespace Platform::Engine;
 

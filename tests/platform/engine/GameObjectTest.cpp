@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
 
 using namespace Platform::Engine;
 

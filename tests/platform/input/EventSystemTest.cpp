@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "EventRecorder.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "input/BaseInputModule.h"
-#include "input/EventSystem.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/input/BaseInputModule.h"
+#include "tarnwick/platform/input/EventSystem.h"
 
 using namespace Platform::Input;
 using InputTest::Log;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "input/InputSource.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/InputSource.h"
 
 using namespace Platform::Input;
 using Platform::Engine::Engine;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "EventRecorder.h"
-#include "engine/Engine.h"
-#include "input/EventSystem.h"
-#include "input/PointerInputModule.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/EventSystem.h"
+#include "tarnwick/platform/input/PointerInputModule.h"
 
 using namespace Platform::Input;
 using InputTest::Log;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "EventRecorder.h"
-#include "engine/Engine.h"
-#include "input/RectRaycaster.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/RectRaycaster.h"
 
 using namespace Platform::Input;
 using InputTest::MakeElement;

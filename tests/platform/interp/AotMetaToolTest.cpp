@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "TestFiles.h"
-#include "interp/AotLibraries.h"
-#include "interp/MetadataImage.h"
-#include "interp/MetadataRegistry.h"
+#include "tarnwick/platform/interp/AotLibraries.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
 
 extern char** environ;
 

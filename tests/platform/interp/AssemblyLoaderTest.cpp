@@ -11,12 +11,12 @@
 #include <sstream>
 
 #include "TestFiles.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "interp/AssemblyLoader.h"
-#include "interp/InterfaceVersion.h"
-#include "interp/MetadataImage.h"
-#include "interp/MetadataRegistry.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/interp/AssemblyLoader.h"
+#include "tarnwick/platform/interp/InterfaceVersion.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
 
 using namespace Platform::Interp;
 using ::testing::HasSubstr;

@@ -4,12 +4,12 @@
 
 #include <optional>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 #include "launcher/support/FrameLoop.h"
 #include "launcher/support/LoopbackHttpServer.h"
 #include "launcher/support/LoopbackSockets.h"
-#include "net/HttpClient.h"
-#include "net/HttpError.h"
+#include "tarnwick/platform/net/HttpClient.h"
+#include "tarnwick/platform/net/HttpError.h"
 
 using namespace Platform;
 using Platform::Net::HttpClient;

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "tasks/Completion.h"
-#include "tasks/Task.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/tasks/Completion.h"
+#include "tarnwick/platform/tasks/Task.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 
 using namespace Platform::Tasks;

@@ -1,10 +1,10 @@
 // The headless presenter: what is visible, button captions, presses, images.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "ui/HeadlessPresenter.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
+#include "tarnwick/platform/ui/Image.h"
+#include "tarnwick/platform/ui/Text.h"
 
 using namespace Platform;
 using Platform::UI::HeadlessPresenter;

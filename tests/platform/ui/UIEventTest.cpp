@@ -1,10 +1,10 @@
 // Interface events: listener identity, delivery while listeners change, button presses.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "ui/Button.h"
-#include "ui/UIEvent.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/ui/Button.h"
+#include "tarnwick/platform/ui/UIEvent.h"
 
 using namespace Platform;
 using Platform::UI::UIAction;
