@@ -1,4 +1,4 @@
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 #include <algorithm>
 #include <deque>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::Engine {
 namespace {

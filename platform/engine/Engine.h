@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameObject.h"
+#include "tarnwick/platform/engine/GameObject.h"
 
 namespace Platform::Engine {
 

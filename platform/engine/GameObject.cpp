@@ -1,8 +1,8 @@
-#include "engine/GameObject.h"
+#include "tarnwick/platform/engine/GameObject.h"
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace Platform::Engine {
 

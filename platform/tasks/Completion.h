@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "tasks/Task.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Tasks {
 

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "tasks/Task.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/tasks/Task.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 namespace Platform::Tasks {
 
