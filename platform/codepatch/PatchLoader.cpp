@@ -1,11 +1,11 @@
 // Reading a patch and installing its replacements.
-#include "codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
 
 #include <iterator>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/internal/LuaVm.h"
-#include "codepatch/internal/PatchTable.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/PatchTable.h"
 
 namespace Platform::CodePatch {
 

@@ -1,6 +1,6 @@
-#include "engine/Preferences.h"
+#include "tarnwick/platform/engine/Preferences.h"
 
-#include "engine/WriteAll.h"
+#include "tarnwick/platform/engine/WriteAll.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::Engine {
 namespace {

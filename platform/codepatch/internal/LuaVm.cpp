@@ -1,5 +1,5 @@
 // The Lua state behind the code patches (see LuaVm.h for the rules its C functions follow).
-#include "codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <lua.hpp>
 #include <new>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/PatchHost.h"
-#include "codepatch/PatchLoader.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::CodePatch::internal {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codepatch/Value.h"
+#include "tarnwick/platform/codepatch/Value.h"
 
 struct lua_State;
 struct lua_Debug;

@@ -1,7 +1,7 @@
 // One loaded patch's replacements.
-#include "codepatch/internal/PatchTable.h"
+#include "tarnwick/platform/codepatch/internal/PatchTable.h"
 
-#include "codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
 
 namespace Platform::CodePatch::internal {
 

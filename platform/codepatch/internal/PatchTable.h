@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "codepatch/Value.h"
+#include "tarnwick/platform/codepatch/Value.h"
 
 namespace Platform::CodePatch::internal {
 

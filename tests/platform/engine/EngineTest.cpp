@@ -17,6 +17,7 @@
 #include "tarnwick/platform/tasks/Completion.h"
 #include "tarnwick/platform/tasks/Task.h"
 #include "tarnwick/platform/tasks/Waits.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Engine;
 using Platform::Tasks::Completion;
@@ -24,11 +25,7 @@ using Platform::Tasks::Task;
 
 namespace {
 
-class EngineTest : public ::testing::Test {
-protected:
-    void SetUp() override { Engine::Reset(); }
-    void TearDown() override { Engine::Reset(); }
-};
+using FrameLoop = TestSupport::EngineFixture;
 
 // A worker thread that runs jobs in order, as the platform's workers do.
 class Worker {
@@ -81,7 +78,7 @@ private:
 
 }  // namespace
 
-TEST_F(EngineTest, DeterministicTimeAdvancesByTheFixedFrame) {
+TEST_F(FrameLoop, DeterministicTimeAdvancesByTheFixedFrame) {
     Engine::SetFixedFrameTime(0.5f);
     Engine::Step();
     Engine::Step();
@@ -90,7 +87,7 @@ TEST_F(EngineTest, DeterministicTimeAdvancesByTheFixedFrame) {
     EXPECT_DOUBLE_EQ(Engine::UnscaledTime(), 1.0);
 }
 
-TEST_F(EngineTest, RealTimeModePacesToTheTargetRate) {
+TEST_F(FrameLoop, RealTimeModePacesToTheTargetRate) {
     Engine::SetMode(FrameMode::RealTime);
     Engine::SetTargetFrameRate(100);
     double start = Engine::UnscaledTime();
@@ -100,7 +97,7 @@ TEST_F(EngineTest, RealTimeModePacesToTheTargetRate) {
     EXPECT_GT(Engine::DeltaTime(), 0.0f);
 }
 
-TEST_F(EngineTest, WorkPostedFromAWorkerRunsOnTheMainThreadAtAStep) {
+TEST_F(FrameLoop, WorkPostedFromAWorkerRunsOnTheMainThreadAtAStep) {
     std::atomic<bool> ranOnMain{false};
     std::thread worker([&] { Engine::Post([&] { ranOnMain = Engine::IsMainThread(); }); });
     worker.join();
@@ -109,7 +106,7 @@ TEST_F(EngineTest, WorkPostedFromAWorkerRunsOnTheMainThreadAtAStep) {
     EXPECT_TRUE(ranOnMain);
 }
 
-TEST_F(EngineTest, UpdateStepRunsPostedWorkThenFrameWaitsThenWhatTheyPosted) {
+TEST_F(FrameLoop, UpdateStepRunsPostedWorkThenFrameWaitsThenWhatTheyPosted) {
     std::vector<std::string> ran;
     auto note = [&](std::string what) { return [&ran, what] { ran.push_back(what); }; };
     Engine::Post([&] {
@@ -133,7 +130,7 @@ TEST_F(EngineTest, UpdateStepRunsPostedWorkThenFrameWaitsThenWhatTheyPosted) {
     EXPECT_EQ(ran, (std::vector<std::string>{"next update queued by posted 1"}));
 }
 
-TEST_F(EngineTest, WorkThatPostsAgainIsBoundedPerStepAndGoesOnInTheNext) {
+TEST_F(FrameLoop, WorkThatPostsAgainIsBoundedPerStepAndGoesOnInTheNext) {
     int runs = 0;
     std::function<void()> again = [&] {
         ++runs;
@@ -154,7 +151,7 @@ TEST_F(EngineTest, WorkThatPostsAgainIsBoundedPerStepAndGoesOnInTheNext) {
     EXPECT_EQ(runs, afterReset);
 }
 
-TEST_F(EngineTest, ResultsAwaitedInTheUpdateStepContinueInTheSameStep) {
+TEST_F(FrameLoop, ResultsAwaitedInTheUpdateStepContinueInTheSameStep) {
     Worker worker;
     std::vector<int> got;
     std::vector<std::int64_t> frames;
@@ -183,7 +180,7 @@ TEST_F(EngineTest, ResultsAwaitedInTheUpdateStepContinueInTheSameStep) {
     EXPECT_TRUE(sameFrame);
 }
 
-TEST_F(EngineTest, ResultAwaitedOutsideTheUpdateStepIsNotWaitedFor) {
+TEST_F(FrameLoop, ResultAwaitedOutsideTheUpdateStepIsNotWaitedFor) {
     // A component that starts a worker trip in its frame hook: the update step that follows
     // does not wait for it (the frame's own hooks are not part of the step's chain).
     struct Starter : Behaviour {
@@ -210,7 +207,7 @@ TEST_F(EngineTest, ResultAwaitedOutsideTheUpdateStepIsNotWaitedFor) {
     EXPECT_GT(starter->frame, 1);
 }
 
-TEST_F(EngineTest, AResultThatNeverComesHoldsTheStepOnlyWithinItsBound) {
+TEST_F(FrameLoop, AResultThatNeverComesHoldsTheStepOnlyWithinItsBound) {
     Completion<int> never;
     bool resumed = false;
     auto body = [&]() -> Task<> {
@@ -226,7 +223,7 @@ TEST_F(EngineTest, AResultThatNeverComesHoldsTheStepOnlyWithinItsBound) {
     EXPECT_TRUE(resumed);
 }
 
-TEST_F(EngineTest, FrameWaitsStartedInALaterRoundStillWaitForTheNextFrame) {
+TEST_F(FrameLoop, FrameWaitsStartedInALaterRoundStillWaitForTheNextFrame) {
     int tests = 0;
     std::vector<std::int64_t> resumedAt;
     auto body = [&]() -> Task<> {
@@ -283,7 +280,7 @@ Scripted* Add(GameObject* o, const std::string& name) {
 
 }  // namespace
 
-TEST_F(EngineTest, ComponentPassRunsTheComponentsOfTheStepStartWhateverChangesDuringIt) {
+TEST_F(FrameLoop, ComponentPassRunsTheComponentsOfTheStepStartWhateverChangesDuringIt) {
     struct Case {
         const char* what;
         const char* actor;  // the component that acts at the second step
