@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "assets/AssetsManager.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Resources.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Resources.h"
 
 using namespace Platform::Assets;
 using Platform::Engine::Engine;

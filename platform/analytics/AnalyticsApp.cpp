@@ -1,14 +1,14 @@
-#include "analytics/AnalyticsApp.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
 
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 
-#include "analytics/CrashReports.h"
-#include "analytics/internal/CheckState.h"
-#include "analytics/internal/Workers.h"
-#include "engine/Application.h"
+#include "tarnwick/platform/analytics/CrashReports.h"
+#include "tarnwick/platform/analytics/internal/CheckState.h"
+#include "tarnwick/platform/analytics/internal/Workers.h"
+#include "tarnwick/platform/engine/Application.h"
 
 namespace Platform::Analytics {
 

@@ -1,18 +1,18 @@
-#include "assets/AssetPackage.h"
+#include "tarnwick/platform/assets/AssetPackage.h"
 
 #include <chrono>
 #include <stdexcept>
 
-#include "assets/AssetsManager.h"
-#include "assets/BuildinFiles.h"
-#include "assets/CacheStore.h"
-#include "assets/FileNames.h"
-#include "assets/internal/BackgroundWorker.h"
-#include "assets/internal/Lifetime.h"
-#include "assets/internal/TransferWorker.h"
-#include "engine/Application.h"
-#include "engine/Resources.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/platform/assets/CacheStore.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/internal/BackgroundWorker.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
+#include "tarnwick/platform/assets/internal/TransferWorker.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 namespace fs = std::filesystem;
 

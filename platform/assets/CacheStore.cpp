@@ -1,4 +1,4 @@
-#include "assets/CacheStore.h"
+#include "tarnwick/platform/assets/CacheStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <memory>
 #include <thread>
 
-#include "assets/FileNames.h"
-#include "engine/WriteAll.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/engine/WriteAll.h"
 
 namespace fs = std::filesystem;
 

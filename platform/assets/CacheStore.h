@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "assets/PackageManifest.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
 
 namespace Platform::Assets {
 

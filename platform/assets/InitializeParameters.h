@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "assets/IBuildinQueryServices.h"
-#include "assets/IRemoteServices.h"
+#include "tarnwick/platform/assets/IBuildinQueryServices.h"
+#include "tarnwick/platform/assets/IRemoteServices.h"
 
 namespace Platform::Assets {
 

@@ -1,8 +1,8 @@
-#include "assets/ResourceDownloader.h"
+#include "tarnwick/platform/assets/ResourceDownloader.h"
 
-#include "assets/internal/TransferWorker.h"
-#include "engine/Engine.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/assets/internal/TransferWorker.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets {
 

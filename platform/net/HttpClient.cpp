@@ -1,7 +1,7 @@
-#include "net/HttpClient.h"
+#include "tarnwick/platform/net/HttpClient.h"
 
-#include "net/internal/TransferWorker.h"
-#include "tasks/Completion.h"
+#include "tarnwick/platform/net/internal/TransferWorker.h"
+#include "tarnwick/platform/tasks/Completion.h"
 
 namespace Platform::Net {
 

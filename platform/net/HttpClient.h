@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <string>
 
-#include "net/WebForm.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/net/WebForm.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Net {
 

@@ -1,4 +1,4 @@
-#include "analytics/internal/Workers.h"
+#include "tarnwick/platform/analytics/internal/Workers.h"
 
 #include <condition_variable>
 #include <list>

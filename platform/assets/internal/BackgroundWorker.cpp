@@ -1,6 +1,6 @@
-#include "assets/internal/BackgroundWorker.h"
+#include "tarnwick/platform/assets/internal/BackgroundWorker.h"
 
-#include "assets/internal/Lifetime.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
 
 namespace Platform::Assets::internal {
 

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/Engine.h"
-#include "tasks/Completion.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/tasks/Completion.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets::internal {
 

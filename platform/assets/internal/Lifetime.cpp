@@ -1,4 +1,4 @@
-#include "assets/internal/Lifetime.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
@@ -7,11 +7,11 @@
 #include <mutex>
 #include <vector>
 
-#include "assets/AssetsManager.h"
-#include "assets/AsyncOperation.h"
-#include "assets/internal/BackgroundWorker.h"
-#include "assets/internal/TransferWorker.h"
-#include "engine/Engine.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/AsyncOperation.h"
+#include "tarnwick/platform/assets/internal/BackgroundWorker.h"
+#include "tarnwick/platform/assets/internal/TransferWorker.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace Platform::Assets::internal {
 namespace {

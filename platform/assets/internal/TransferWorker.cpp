@@ -1,4 +1,4 @@
-#include "assets/internal/TransferWorker.h"
+#include "tarnwick/platform/assets/internal/TransferWorker.h"
 
 #include <curl/curl.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <list>
 
-#include "assets/Hash.h"
-#include "assets/internal/Lifetime.h"
-#include "engine/Engine.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/assets/Hash.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "assets/CacheStore.h"
-#include "assets/InitializeParameters.h"
-#include "assets/PackageManifest.h"
-#include "tasks/Completion.h"
+#include "tarnwick/platform/assets/CacheStore.h"
+#include "tarnwick/platform/assets/InitializeParameters.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
+#include "tarnwick/platform/tasks/Completion.h"
 
 namespace Platform::Assets::internal {
 

@@ -1,12 +1,12 @@
-#include "net/internal/TransferWorker.h"
+#include "tarnwick/platform/net/internal/TransferWorker.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/Engine.h"
-#include "net/HttpError.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/net/HttpError.h"
 
 namespace Platform::Net::internal {
 

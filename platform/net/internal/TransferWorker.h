@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/HttpClient.h"
-#include "tasks/Completion.h"
+#include "tarnwick/platform/net/HttpClient.h"
+#include "tarnwick/platform/tasks/Completion.h"
 
 namespace Platform::Net::internal {
 

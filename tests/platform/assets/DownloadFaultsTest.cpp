@@ -3,7 +3,7 @@
 // that are cut off, wrongly signed or name a file outside the cache, a cache folder that
 // cannot be written, and an engine reset with transfers in flight.
 #include "AssetsTestSupport.h"
-#include "assets/Hash.h"
+#include "tarnwick/platform/assets/Hash.h"
 
 using namespace AssetsTest;
 
