@@ -17,7 +17,7 @@
 #include "tarnwick/platform/codepatch/PatchHost.h"
 #include "tarnwick/platform/codepatch/PatchLoader.h"
 #include "tarnwick/platform/codepatch/PatchRegistry.h"
-#include "launcher/support/LauncherFlowFixture.h"
+#include "support/LauncherFlowFixture.h"
 
 extern char** environ;
 
