@@ -1,7 +1,7 @@
 # Builds a package version at build time with pkgtool, signed with a key pair made at build
 # time (kept in the build folder, never in the source tree).
 #
-#   include(${CMAKE_SOURCE_DIR}/apps/pkgtool/PackageBuild.cmake)
+#   include(${PROJECT_SOURCE_DIR}/apps/pkgtool/PackageBuild.cmake)
 #   tarnwick_package(<target>
 #     INPUT <assets folder>         # every file below it is an asset at its relative path
 #     OUTPUT <host folder>          # what the package host serves

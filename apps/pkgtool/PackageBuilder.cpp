@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "assets/BuildinFiles.h"
-#include "assets/FileNames.h"
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 namespace fs = std::filesystem;
 using namespace Platform::Assets;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/PackageManifest.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
 
 namespace Tarnwick::Tools {
 

@@ -18,14 +18,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "assets/AssetHandle.h"
-#include "assets/InitializeParameters.h"
-#include "assets/PackageManifest.h"
-#include "assets/PackageOperations.h"
-#include "assets/ResourceDownloader.h"
-#include "assets/SceneHandle.h"
-#include "engine/Engine.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/assets/AssetHandle.h"
+#include "tarnwick/platform/assets/InitializeParameters.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
+#include "tarnwick/platform/assets/PackageOperations.h"
+#include "tarnwick/platform/assets/ResourceDownloader.h"
+#include "tarnwick/platform/assets/SceneHandle.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets {
 

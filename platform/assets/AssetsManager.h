@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "assets/AssetPackage.h"
+#include "tarnwick/platform/assets/AssetPackage.h"
 
 namespace Platform::Assets {
 

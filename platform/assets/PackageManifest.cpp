@@ -1,9 +1,9 @@
-#include "assets/PackageManifest.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
 
 #include <charconv>
 
-#include "assets/FileNames.h"
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 namespace Platform::Assets {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/Hash.h"
+#include "tarnwick/platform/assets/Hash.h"
 
 namespace Platform::Assets {
 

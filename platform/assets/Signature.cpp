@@ -1,4 +1,4 @@
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

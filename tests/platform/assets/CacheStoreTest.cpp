@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AssetsTestSupport.h"
-#include "assets/CacheStore.h"
+#include "tarnwick/platform/assets/CacheStore.h"
 
 using namespace AssetsTest;
 

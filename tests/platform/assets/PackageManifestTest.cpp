@@ -2,9 +2,9 @@
 // signed by another key or naming a file outside the cache folder is refused.
 #include <gtest/gtest.h>
 
-#include "assets/FileNames.h"
-#include "assets/PackageManifest.h"
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 using namespace Platform::Assets;
 

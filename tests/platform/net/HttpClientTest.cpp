@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tarnwick/platform/engine/Engine.h"
+#include "support/EngineFixture.h"
 #include "support/FrameLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSockets.h"
@@ -45,9 +46,16 @@ Tasks::FireAndForget Await(Tasks::Task<HttpResponse> task, Outcome& out) {
     out.done = true;
 }
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public TestSupport::EngineFixture {
 protected:
-    void TearDown() override { Engine::Engine::Reset(); }
+    // Steps frames until the transfer behind `out` has ended. One that does not end in time is
+    // a failure, and the engine is reset at once: its body, which writes to `out`, unwinds
+    // while `out` still exists rather than after the test has let it go.
+    static bool RunUntilDone(const Outcome& out) {
+        if (TestSupport::RunFramesUntil([&] { return out.done; })) return true;
+        Engine::Engine::Reset();
+        return false;
+    }
 
     Outcome Post(const std::string& url, const std::string& body, int timeout = 10) {
         Net::HttpRequest r;
@@ -58,7 +66,7 @@ protected:
         Outcome out;
         Await(HttpClient::Send(r), out);
         EXPECT_FALSE(out.done) << "a transfer must not end inside the call that started it";
-        EXPECT_TRUE(TestSupport::RunFramesUntil([&] { return out.done; }));
+        EXPECT_TRUE(RunUntilDone(out));
         return out;
     }
 };
@@ -80,7 +88,7 @@ TEST_F(HttpClientTest, PostsBytesAndReturnsTheBodyOnTheMainThread) {
         main = Engine::Engine::IsMainThread();
         o.done = true;
     }(HttpClient::PostForm(server.Url("/echo"), form, 5), out, onMain);
-    ASSERT_TRUE(TestSupport::RunFramesUntil([&] { return out.done; }));
+    ASSERT_TRUE(RunUntilDone(out));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(seenBody, "d=a%20b%00");
     EXPECT_EQ(seenType, "application/x-www-form-urlencoded");
