@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "interp/AotLibraries.h"
-#include "interp/InterfaceVersion.h"
-#include "interp/MetadataImage.h"
+#include "tarnwick/platform/interp/AotLibraries.h"
+#include "tarnwick/platform/interp/InterfaceVersion.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
 
 namespace fs = std::filesystem;
 using namespace Platform::Interp;

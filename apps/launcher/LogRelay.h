@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Launcher {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/WriteAll.h"
+#include "tarnwick/platform/engine/WriteAll.h"
 #include "internal/StopSignals.h"
 
 namespace Launcher {

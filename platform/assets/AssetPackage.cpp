@@ -10,7 +10,7 @@
 #include "tarnwick/platform/assets/FileNames.h"
 #include "tarnwick/platform/assets/internal/BackgroundWorker.h"
 #include "tarnwick/platform/assets/internal/Lifetime.h"
-#include "tarnwick/platform/assets/internal/TransferWorker.h"
+#include "tarnwick/platform/assets/internal/Downloads.h"
 #include "tarnwick/platform/engine/Application.h"
 #include "tarnwick/platform/engine/Resources.h"
 #include "tarnwick/platform/tasks/Waits.h"
@@ -551,7 +551,7 @@ Tasks::Task<std::string> AssetPackage::FetchText(const std::string& fileName, bo
     request.MaxBytes = maxBytes;
     request.TimeoutMs = timeoutSeconds > 0 ? static_cast<long>(timeoutSeconds) * 1000 : 0;
     request.Settings = m_Settings->transfer;
-    auto fetch = internal::TransferWorker::Instance().Fetch(std::move(request));
+    auto fetch = internal::Fetch(std::move(request));
     auto result = co_await fetch;
     if (!result.Ok) throw std::runtime_error(result.Error);
     co_return std::move(result.Body);
@@ -708,7 +708,7 @@ Tasks::Task<std::string> AssetPackage::ReadVerified(std::shared_ptr<Active> acti
             if (p.Finished) finished.SetResult(p);
         }
     };
-    internal::TransferWorker::Instance().Start(batch);
+    internal::StartBatch(batch);
     internal::BatchProgress p = co_await finished;
     if (p.Cancelled) throw Tasks::Cancelled();
     if (p.Failed)

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -95,6 +97,36 @@ void CacheStore::Unlock() {
     m_Locked = false;
 }
 
+std::string CacheStore::PartFileName(const ManifestFile& file) {
+    return file.Name + "." + ToHex(file.Sha).substr(0, 16) + ".part";
+}
+
+int CacheStore::OpenTempDir(const fs::path& dir, std::string* error) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && error) {
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            *error = "Cannot write '" + dir.string() + "': it is a symbolic link";
+        else
+            *error = ErrnoText("Cannot write", dir);
+    }
+    return fd;
+}
+
+namespace {
+// A part file a later download can continue ("<name>.<16 hex digits>.part").
+bool IsResumablePart(const std::string& name) {
+    constexpr std::size_t kTail = 1 + 16 + 5;
+    if (name.size() <= kTail || name.compare(name.size() - 5, 5, ".part") != 0) return false;
+    std::size_t at = name.size() - kTail;
+    if (name[at] != '.') return false;
+    for (std::size_t i = at + 1; i < at + 17; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(name[i]))
+            return false;
+    return true;
+}
+}  // namespace
+
 std::string CacheStore::Open() {
     std::string lockError;
     switch (TryLock(&lockError)) {
@@ -105,6 +137,11 @@ std::string CacheStore::Open() {
     }
     std::lock_guard lock(m_Mutex);
     if (m_Open) return {};
+    {
+        // A linked Temp/ would send part files elsewhere: the link goes, never its target.
+        struct stat st;
+        if (::lstat(TempDir().c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(TempDir().c_str());
+    }
     for (const fs::path& dir : {FilesDir(), TempDir(), ManifestsDir()}) {
         std::error_code ec;
         fs::create_directories(dir, ec);
@@ -112,11 +149,18 @@ std::string CacheStore::Open() {
             return "Cannot create the cache folder '" + dir.string() +
                    "': " + (ec ? ec.message() : std::string("Not a directory"));
     }
-    // Left over from an interrupted run: never verified, so never used.
+    // Left over from an interrupted run: never verified, so never used as they are. Part
+    // files stay for a download to continue (it verifies them whole), unless long forgotten.
     std::error_code ec;
+    const auto stale = fs::file_time_type::clock::now() - std::chrono::hours(24 * 14);
     for (auto it = fs::directory_iterator(TempDir(), ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
-        fs::remove(it->path(), ec);
+         it.increment(ec)) {
+        std::error_code e2;
+        if (IsResumablePart(it->path().filename().string()) && it->is_regular_file(e2) &&
+            fs::last_write_time(it->path(), e2) > stale)
+            continue;
+        fs::remove(it->path(), e2);
+    }
 
     fs::path journal = m_Root / "Journal";
     if (auto text = ReadFile(journal, nullptr, 1ll << 32)) {
@@ -300,7 +344,12 @@ std::string CacheStore::WriteAtomic(const fs::path& dest, std::string_view bytes
     }
     fs::create_directories(TempDir(), ec);
     fs::path tmp = NewTempPath(dest.filename().string());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::string dirError;
+    int dirFd = OpenTempDir(TempDir(), &dirError);
+    if (dirFd < 0) return dirError;
+    int fd = ::openat(dirFd, tmp.filename().c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ::close(dirFd);
     if (fd < 0) return ErrnoText("Cannot write", tmp);
     bool ok = Engine::WriteAll(fd, bytes.data(), bytes.size());
     std::string error = ok ? std::string() : ErrnoText("Cannot write", tmp);

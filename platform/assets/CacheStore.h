@@ -5,9 +5,10 @@
 // a verified file is recorded in an append-only journal, so an interrupted run loses
 // nothing already verified. A cached file that fails verification is removed.
 //
-// Layout below Root(): Files/<name>, Temp/ (temporary files, cleared on Open),
-// Manifests/<package>_<version>.manifest, Version, Sequence (the highest manifest sequence
-// accepted), Journal, Lock.
+// Layout below Root(): Files/<name>, Temp/ (temporary files; Open clears all but the part
+// files a download can resume, and those too once they are two weeks old; Temp/ is never
+// followed when it is a symbolic link), Manifests/<package>_<version>.manifest, Version,
+// Sequence (the highest manifest sequence accepted), Journal, Lock.
 //
 // One store at a time uses a folder, in any process: the store holds an exclusive lock on
 // Lock (flock) from TryLock or Open until it is destroyed, so a second launcher on the same
@@ -50,6 +51,12 @@ public:
     std::filesystem::path FilePath(const std::string& name) const { return FilesDir() / name; }
     // A fresh temporary path for a file of that name.
     std::filesystem::path NewTempPath(const std::string& name);
+    // The name (below TempDir()) of the part file a download of `file` writes and resumes:
+    // the file's name and the start of its SHA-256, so a part never serves other contents.
+    static std::string PartFileName(const ManifestFile& file);
+    // Opens the temporary folder for writing below it with *at() calls; refuses (-1, `error`
+    // set) a folder that is a symbolic link or not a folder.
+    static int OpenTempDir(const std::filesystem::path& dir, std::string* error);
 
     enum class LockState { Held, Busy, Failed };
     // Takes the folder's lock without waiting (making the folder when it is missing): Held
@@ -62,7 +69,8 @@ public:
     void Unlock();
 
     // Takes the lock (failing at once when another store holds it), creates the folders,
-    // reads the journal and the accepted sequence and clears left-over temporary files.
+    // reads the journal and the accepted sequence and clears left-over temporary files (a
+    // Temp/ that is a symbolic link is replaced by a folder, its target untouched).
     // Returns an error text, empty on success. A read-only folder opens (nothing is written
     // until a file must be). Blocking: call on a worker.
     std::string Open();

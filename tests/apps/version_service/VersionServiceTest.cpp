@@ -4,7 +4,7 @@
 #include <httplib.h>
 
 #include "VersionService.h"
-#include "launcher/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
