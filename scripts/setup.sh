@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev zlib1g-dev libfmt-dev
   liblua5.4-dev libcpp-httplib-dev libcli11-dev
   curl nginx-light wrk
+  libsigc++-3.0-dev libboost-dev
 )
 
 missing=()

@@ -140,6 +140,9 @@ private:
         } else {
             std::error_code ec;
             fs::create_directories(m_Options.DataDir, ec);
+            if (ec && !fs::exists(m_Options.DataDir))
+                throw StartError("the data folder " + m_Options.DataDir.string() +
+                                 " cannot be made: " + ec.message());
             data = CheckedFolder(m_Options.DataDir, {}, "the data folder");
         }
 

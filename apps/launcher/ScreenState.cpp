@@ -1,8 +1,8 @@
 #include "ScreenState.h"
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "ui/HeadlessPresenter.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
 
 namespace Launcher {
 namespace {

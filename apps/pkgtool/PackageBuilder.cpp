@@ -6,9 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "assets/BuildinFiles.h"
-#include "assets/FileNames.h"
-#include "assets/Signature.h"
+#include "HostState.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 namespace fs = std::filesystem;
 using namespace Platform::Assets;
@@ -86,46 +87,120 @@ std::string PackageBuilder::FileNameFor(const std::string& location, const Sha25
     return name;
 }
 
+std::optional<int> PackageBuilder::CompareNumbered(const std::string& a, const std::string& b) {
+    auto parts = [](const std::string& v) -> std::optional<std::vector<unsigned long long>> {
+        std::vector<unsigned long long> out;
+        std::string digits;
+        for (char c : v + ".") {
+            if (c >= '0' && c <= '9') {
+                digits += c;
+            } else if (c == '.' || c == '-' || c == '_') {
+                if (digits.empty() || digits.size() > 18) return std::nullopt;
+                out.push_back(std::stoull(digits));
+                digits.clear();
+            } else {
+                return std::nullopt;
+            }
+        }
+        return out;
+    };
+    auto x = parts(a), y = parts(b);
+    if (!x || !y) return std::nullopt;
+    if (*x == *y) return 0;
+    return *x < *y ? -1 : 1;
+}
+
 BuildResult PackageBuilder::Build(const BuildOptions& o) {
     if (!IsPlainPackageName(o.PackageName))
         throw std::runtime_error("'" + o.PackageName + "' is not a usable package name");
     if (!IsPlainVersion(o.Version))
         throw std::runtime_error("'" + o.Version +
                                  "' is not a usable version (letters, digits, '.', '_', '-')");
-    if (!fs::is_directory(o.Input))
+    bool republish = !o.FromVersion.empty();
+    if (!republish && !fs::is_directory(o.Input))
         throw std::runtime_error("'" + o.Input.string() + "' is not a folder");
 
-    std::vector<std::pair<std::string, fs::path>> assets;  // location, source
-    for (auto& e : fs::recursive_directory_iterator(o.Input)) {
-        if (!e.is_regular_file()) continue;
-        assets.emplace_back(fs::relative(e.path(), o.Input).generic_string(), e.path());
-    }
-    std::sort(assets.begin(), assets.end());
+    // What the host holds already; every manifest there must verify with this key.
+    HostState host = HostState::Read(o.Output, o.PackageName,
+                                     Signature::PublicKeyOf(o.PrivateKeyPem));
+    for (const auto& [file, why] : host.Refused)
+        throw std::runtime_error("the host's '" + file + "' cannot be read with this key: " + why);
 
     BuildResult r;
     r.Manifest.PackageName = o.PackageName;
     r.Manifest.Version = o.Version;
     std::vector<fs::path> sources;
-    for (auto& [location, source] : assets) {
-        std::string error;
-        auto d = DigestFile(source, true, &error);
-        if (!d) throw std::runtime_error(error);
-        ManifestFile f{FileNameFor(location, d->Sha), d->Size, d->Sha, d->Crc};
-        std::uint32_t index = r.Manifest.AddFile(f);
-        if (index == sources.size()) sources.push_back(source);
-        r.Manifest.AddAsset(location, index);
+    if (republish) {
+        auto from = host.Versions.find(o.FromVersion);
+        if (from == host.Versions.end())
+            throw std::runtime_error("version '" + o.FromVersion + "' is not on the host '" +
+                                     o.Output.string() + "'");
+        const PackageManifest& old = from->second.Manifest;
+        for (const ManifestFile& f : old.Files) {
+            fs::path source = o.Output / f.Name;
+            std::error_code ec;
+            if (fs::file_size(source, ec) != static_cast<std::uintmax_t>(f.Size) || ec)
+                throw std::runtime_error("the host's file '" + f.Name + "' of version '" +
+                                         o.FromVersion + "' is missing or of another size");
+            r.Manifest.AddFile(f);
+            sources.push_back(source);
+        }
+        for (const auto& [location, index] : old.Assets()) r.Manifest.AddAsset(location, index);
+    } else {
+        std::vector<std::pair<std::string, fs::path>> assets;  // location, source
+        for (auto& e : fs::recursive_directory_iterator(o.Input)) {
+            if (!e.is_regular_file()) continue;
+            assets.emplace_back(fs::relative(e.path(), o.Input).generic_string(), e.path());
+        }
+        std::sort(assets.begin(), assets.end());
+        for (auto& [location, source] : assets) {
+            std::string error;
+            auto d = DigestFile(source, true, &error);
+            if (!d) throw std::runtime_error(error);
+            ManifestFile f{FileNameFor(location, d->Sha), d->Size, d->Sha, d->Crc};
+            std::uint32_t index = r.Manifest.AddFile(f);
+            if (index == sources.size()) sources.push_back(source);
+            r.Manifest.AddAsset(location, index);
+        }
     }
-    std::string manifestText = r.Manifest.Serialize(o.PrivateKeyPem);
+    if (r.Manifest.Files.empty())
+        throw std::runtime_error("the package has no files: there is nothing to publish");
 
-    fs::create_directories(o.Output);
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        bool wrote = false;
-        CopyIfChanged(sources[i], o.Output / r.Manifest.Files[i].Name, r.Manifest.Files[i].Size,
-                      wrote);
-        r.FilesWritten += wrote;
+    std::string manifestText;
+    auto published = host.Versions.find(o.Version);
+    if (published != host.Versions.end()) {
+        // A published version is never rewritten: launchers may hold it already.
+        if (!published->second.Manifest.SameContent(r.Manifest))
+            throw std::runtime_error(
+                "version '" + o.Version +
+                "' is already published on the host with other content; publish the change "
+                "under a new version");
+        r.Manifest = published->second.Manifest;
+        r.Unchanged = true;
+        manifestText = published->second.Text;
+    } else {
+        if (!host.Current.empty()) {
+            auto order = CompareNumbered(o.Version, host.Current);
+            if (order && *order < 0)
+                throw std::runtime_error(
+                    "version '" + o.Version + "' is lower than the host's current version '" +
+                    host.Current + "'; to go back, publish the old content under a new version "
+                    "(--from OLD --version NEW)");
+        }
+        r.Manifest.Sequence = host.HighestSequence + 1;
+        manifestText = r.Manifest.Serialize(o.PrivateKeyPem);
+        fs::create_directories(o.Output);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            bool wrote = false;
+            if (!republish)
+                CopyIfChanged(sources[i], o.Output / r.Manifest.Files[i].Name,
+                              r.Manifest.Files[i].Size, wrote);
+            r.FilesWritten += wrote;
+        }
+        WriteFile(o.Output / PackageManifest::ManifestFileName(o.PackageName, o.Version),
+                  manifestText);
+        WriteFile(o.Output / PackageManifest::VersionFileName(o.PackageName), o.Version);
     }
-    WriteFile(o.Output / PackageManifest::ManifestFileName(o.PackageName, o.Version), manifestText);
-    WriteFile(o.Output / PackageManifest::VersionFileName(o.PackageName), o.Version);
 
     if (!o.BuildinOut.empty()) {
         fs::path folder = o.BuildinOut / BuildinFolderName / o.PackageName;
@@ -152,7 +227,15 @@ BuildResult PackageBuilder::Build(const BuildOptions& o) {
     return r;
 }
 
-void PackageBuilder::WriteKeyPair(const fs::path& privatePem, const fs::path& publicPem) {
+void PackageBuilder::WriteKeyPair(const fs::path& privatePem, const fs::path& publicPem,
+                                  bool force) {
+    if (!force)
+        for (const fs::path& p : {privatePem, publicPem}) {
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(p, ec)))
+                throw std::runtime_error("'" + p.string() +
+                                         "' exists already; pass --force to replace it");
+        }
     KeyPair pair = Signature::GenerateKeyPair();
     if (privatePem.has_parent_path()) fs::create_directories(privatePem.parent_path());
     if (publicPem.has_parent_path()) fs::create_directories(publicPem.parent_path());

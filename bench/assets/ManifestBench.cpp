@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/CacheStore.h"
-#include "assets/PackageManifest.h"
-#include "assets/Signature.h"
-#include "engine/Resources.h"
-#include "services/BuildinFileHelper.h"
+#include "tarnwick/platform/assets/CacheStore.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
+#include "tarnwick/platform/assets/Signature.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
 
 namespace fs = std::filesystem;
 using namespace Platform::Assets;

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "core/BaseSystem.h"
+#include "tarnwick/core/BaseSystem.h"
 
 namespace BenchSystems {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/BaseModule.h"
+#include "tarnwick/core/BaseModule.h"
 
 namespace BenchSystems {
 

@@ -6,6 +6,9 @@
 //   Property SetValue with 0, 1, 4 callbacks
 //   Utils ToInt, ToDouble          vs std::from_chars (goal within 1.5x)
 //   Utils GetMD5                   vs the MD5 of OpenSSL called directly, same hex text
+// and the paired ratios (BM_Ratio_*: case and anchor in alternating batches, min/median/max
+// printed at the end): ToInt and ToDouble against std::from_chars on the invariant culture
+// (goal <= 1.2x), GetMD5 throughput on 1 MiB against OpenSSL's MD5() (goal >= 0.9x).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,14 +21,15 @@
 #include <vector>
 
 #include "BenchSystems.h"
-#include "core/BaseEntity.h"
-#include "core/BaseModule.h"
-#include "core/BaseSystem.h"
-#include "core/BaseWorld.h"
-#include "core/Pool.h"
-#include "core/PoolItemHolder.h"
-#include "core/Property.h"
-#include "core/Utils.h"
+#include "tarnwick/core/BaseEntity.h"
+#include "tarnwick/core/BaseModule.h"
+#include "tarnwick/core/BaseSystem.h"
+#include "tarnwick/core/BaseWorld.h"
+#include "tarnwick/core/Pool.h"
+#include "tarnwick/core/PoolItemHolder.h"
+#include "tarnwick/core/Property.h"
+#include "tarnwick/core/Utils.h"
+#include "PairedRatio.h"
 
 #ifdef TARNWICK_BENCH_OPENSSL
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -226,6 +230,61 @@ void BM_OpenSslMD5(benchmark::State& state) {
 BENCHMARK(BM_OpenSslMD5)->Arg(64)->Arg(4096);
 #endif
 
+// ---- paired ratios ----
+
+void BM_Ratio_ToInt_vs_FromChars(benchmark::State& state) {
+    const auto& texts = IntTexts();
+    std::size_t i = 0, k = 0;
+    BenchRatio::Measure(
+        state, "Utils::ToInt / std::from_chars (invariant)", 1.2, true,
+        [&] { benchmark::DoNotOptimize(Utils::ToInt(texts[i++ & 7])); },
+        [&] {
+            const std::string& t = texts[k++ & 7];
+            std::int32_t v = 0;
+            std::from_chars(t.data(), t.data() + t.size(), v);
+            benchmark::DoNotOptimize(v);
+        });
+}
+BENCHMARK(BM_Ratio_ToInt_vs_FromChars)->Iterations(1);
+
+void BM_Ratio_ToDouble_vs_FromChars(benchmark::State& state) {
+    const auto& texts = DoubleTexts();
+    std::size_t i = 0, k = 0;
+    BenchRatio::Measure(
+        state, "Utils::ToDouble / std::from_chars (invariant)", 1.2, true,
+        [&] { benchmark::DoNotOptimize(Utils::ToDouble(texts[i++ & 7])); },
+        [&] {
+            const std::string& t = texts[k++ & 7];
+            double v = 0;
+            std::from_chars(t.data(), t.data() + t.size(), v);
+            benchmark::DoNotOptimize(v);
+        });
+}
+BENCHMARK(BM_Ratio_ToDouble_vs_FromChars)->Iterations(1);
+
+#ifdef TARNWICK_BENCH_OPENSSL
+// Throughput ratio: OpenSSL's time over ours for the same 1 MiB and the same hex text.
+void BM_Ratio_GetMD5Throughput_vs_OpenSslMD5_1MiB(benchmark::State& state) {
+    const std::string input = Md5Input(1 << 20);
+    static constexpr char kHex[] = "0123456789abcdef";
+    BenchRatio::Measure(
+        state, "GetMD5 1 MiB throughput / OpenSSL MD5() throughput", 0.9, false,
+        [&] {
+            unsigned char digest[MD5_DIGEST_LENGTH];
+            MD5(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
+            std::string out;
+            out.reserve(32);
+            for (unsigned char b : digest) {
+                out += kHex[b >> 4];
+                out += kHex[b & 0xF];
+            }
+            benchmark::DoNotOptimize(out);
+        },
+        [&] { benchmark::DoNotOptimize(Utils::GetMD5(input)); }, 31, 8e-3);
+}
+BENCHMARK(BM_Ratio_GetMD5Throughput_vs_OpenSslMD5_1MiB)->Iterations(1);
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_RATIO_MAIN();

@@ -3,9 +3,9 @@
 // length 0) and once with a patch that replaces other operations (bounds test and table read).
 #include <benchmark/benchmark.h>
 
-#include "codepatch/PatchLoader.h"
-#include "codepatch/PatchRegistry.h"
-#include "ui/PatcherLangTextRes.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/launcher/ui/PatcherLangTextRes.h"
 
 namespace {
 

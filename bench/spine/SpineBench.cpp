@@ -1,6 +1,8 @@
 // Benchmarks of the framework spine. Every case has a twin that does the same work as a plain
 // loop of std::function calls, so the figures of one run can be read side by side. Heap
 // allocations are counted by the global operator new below and reported per iteration.
+// The BM_Ratio cases time a case and its anchor (Boost.MSM, libsigc++ 3, a plain vector of
+// std::function, a static pointer) in alternating batches and print case/anchor ratios.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,12 +13,20 @@
 #include <utility>
 #include <vector>
 
-#include "core/BaseFsm.h"
-#include "core/BaseFsmState.h"
-#include "core/EntityEvent.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "scene/Singleton.h"
+#include "tarnwick/core/BaseFsm.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/core/EntityEvent.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/scene/Singleton.h"
+#include "PairedRatio.h"
+
+#ifdef TARNWICK_BENCH_MSM
+#include "MsmAnchor.h"
+#endif
+#ifdef TARNWICK_BENCH_SIGCPP
+#include <sigc++/sigc++.h>
+#endif
 
 namespace {
 std::atomic<std::size_t> g_Allocations{0};
@@ -104,14 +114,14 @@ void BM_TriggerEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_TriggerEvent)->Arg(1)->Arg(8)->Arg(64);
 
-void BM_PlainLoop(benchmark::State& state) {
+void BM_StdFunctionVectorLoop(benchmark::State& state) {
     Receivers r(state);
     AllocationScope allocations(state);
     for (auto _ : state) {
         for (const Plain& h : r.plain) h(r.args);
     }
 }
-BENCHMARK(BM_PlainLoop)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_StdFunctionVectorLoop)->Arg(1)->Arg(8)->Arg(64);
 
 // ---- queued delivery and one pump ----
 
@@ -127,7 +137,7 @@ void BM_TriggerEventAsyncAndPump(benchmark::State& state) {
 }
 BENCHMARK(BM_TriggerEventAsyncAndPump)->Arg(1)->Arg(8)->Arg(64);
 
-void BM_PlainQueueAndPump(benchmark::State& state) {
+void BM_StdFunctionVectorQueueAndPump(benchmark::State& state) {
     Receivers r(state);
     std::vector<std::pair<Plain, std::shared_ptr<EventArgs>>> queue;
     queue.reserve(r.plain.size());
@@ -138,7 +148,7 @@ void BM_PlainQueueAndPump(benchmark::State& state) {
         queue.clear();
     }
 }
-BENCHMARK(BM_PlainQueueAndPump)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_StdFunctionVectorQueueAndPump)->Arg(1)->Arg(8)->Arg(64);
 
 // ---- state changes ----
 
@@ -170,7 +180,7 @@ BENCHMARK_CAPTURE(BM_SetState, Keeping, true);
 
 // The hooks of one change called as std::function values; the destroying twin also makes the
 // new state object, as the machine does.
-void BM_PlainStateChange(benchmark::State& state, bool makeNew) {
+void BM_StdFunctionStateHooks(benchmark::State& state, bool makeNew) {
     std::shared_ptr<BaseFsmState> current = std::make_shared<StateA>();
     std::shared_ptr<BaseFsmState> other = std::make_shared<StateB>();
     std::vector<std::function<void(BaseFsmState&)>> leaveHooks{
@@ -191,8 +201,8 @@ void BM_PlainStateChange(benchmark::State& state, bool makeNew) {
         atA = !atA;
     }
 }
-BENCHMARK_CAPTURE(BM_PlainStateChange, Destroying, true);
-BENCHMARK_CAPTURE(BM_PlainStateChange, Keeping, false);
+BENCHMARK_CAPTURE(BM_StdFunctionStateHooks, Destroying, true);
+BENCHMARK_CAPTURE(BM_StdFunctionStateHooks, Keeping, false);
 
 // ---- single-instance access ----
 
@@ -207,14 +217,105 @@ void BM_SingletonI(benchmark::State& state) {
 }
 BENCHMARK(BM_SingletonI);
 
-void BM_PlainStaticAccess(benchmark::State& state) {
+void BM_StaticPointerThroughStdFunction(benchmark::State& state) {
     static Director* instance = Director::I();
     std::function<Director*()> access = [] { return instance; };
     AllocationScope allocations(state);
     for (auto _ : state) benchmark::DoNotOptimize(access());
 }
-BENCHMARK(BM_PlainStaticAccess);
+BENCHMARK(BM_StaticPointerThroughStdFunction);
+
+// ---- paired ratios against the anchors ----
+
+Director* g_StaticDirector = nullptr;
+
+void BM_Ratio_SingletonI_vs_StaticPointerRead(benchmark::State& state) {
+    Platform::Engine::Log::SetConsole(false);
+    Platform::Engine::Engine::Reset();
+    g_StaticDirector = Director::I();
+    BenchRatio::Measure(
+        state, "Singleton<T>::I / static pointer read", 2.0, true,
+        [] { benchmark::DoNotOptimize(Director::I()); },
+        [] {
+            Director* p = g_StaticDirector;
+            benchmark::DoNotOptimize(p);
+        });
+}
+BENCHMARK(BM_Ratio_SingletonI_vs_StaticPointerRead)->Iterations(1);
+
+// Plain loop over a vector of std::function, the same receivers.
+void BM_Ratio_TriggerEvent_vs_StdFunctionVectorLoop(benchmark::State& state) {
+    Receivers r(state);
+    const double goal = state.range(0) == 1 ? 2.0 : (state.range(0) == 64 ? 1.2 : 1e9);
+    BenchRatio::Measure(
+        state, "TriggerEvent/" + std::to_string(state.range(0)) + " / vector<std::function> loop",
+        goal, true, [&] { r.hub.TriggerEvent(Ev::Tick, r.args); },
+        [&] {
+            for (const Plain& h : r.plain) h(r.args);
+        });
+}
+BENCHMARK(BM_Ratio_TriggerEvent_vs_StdFunctionVectorLoop)->Arg(1)->Arg(8)->Arg(64)->Iterations(1);
+
+#ifdef TARNWICK_BENCH_SIGCPP
+void BM_Ratio_TriggerEvent_vs_SigcEmit(benchmark::State& state) {
+    Receivers r(state);
+    sigc::signal<void(const std::shared_ptr<EventArgs>&)> signal;
+    for (Counter& c : r.counters) signal.connect(sigc::mem_fun(c, &Counter::On));
+    const double goal = state.range(0) == 64 ? 0.7 : 0.5;
+    BenchRatio::Measure(
+        state, "TriggerEvent/" + std::to_string(state.range(0)) + " / sigc++ 3 emit", goal, true,
+        [&] { r.hub.TriggerEvent(Ev::Tick, r.args); }, [&] { signal.emit(r.args); });
+}
+BENCHMARK(BM_Ratio_TriggerEvent_vs_SigcEmit)->Arg(1)->Arg(8)->Arg(64)->Iterations(1);
+#endif
+
+void BM_Ratio_QueuedRaiseAndPump_vs_StdFunctionVectorQueue(benchmark::State& state) {
+    Receivers r(state);
+    std::vector<std::pair<Plain, std::shared_ptr<EventArgs>>> queue;
+    queue.reserve(r.plain.size());
+    r.hub.TriggerEventAsync(Ev::Tick, r.args);
+    r.hub.UpdateAyncEvent();
+    const double goal = state.range(0) == 1 ? 1.5 : 1e9;
+    BenchRatio::Measure(
+        state,
+        "TriggerEventAsync+pump/" + std::to_string(state.range(0)) + " / vector queue+pump", goal,
+        true,
+        [&] {
+            r.hub.TriggerEventAsync(Ev::Tick, r.args);
+            r.hub.UpdateAyncEvent();
+        },
+        [&] {
+            for (const Plain& h : r.plain) queue.emplace_back(h, r.args);
+            for (auto& [h, a] : queue) h(a);
+            queue.clear();
+        });
+}
+BENCHMARK(BM_Ratio_QueuedRaiseAndPump_vs_StdFunctionVectorQueue)->Arg(1)->Iterations(1);
+
+#ifdef TARNWICK_BENCH_MSM
+void BM_Ratio_SetState_vs_MsmTransition(benchmark::State& state, bool keep) {
+    auto fsm = BaseFsm::Create(nullptr, "bench", keep);
+    fsm->SetState<StateA>();
+    bool atA = true;
+    BenchAnchor::MsmToggle msm;
+    BenchRatio::Measure(
+        state, keep ? "SetState kept / Boost.MSM transition" : "SetState destroying / Boost.MSM transition",
+        keep ? 3.0 : 8.0, true,
+        [&] {
+            if (atA) {
+                fsm->SetState<StateB>();
+            } else {
+                fsm->SetState<StateA>();
+            }
+            atA = !atA;
+        },
+        [&] { msm.Toggle(); });
+    benchmark::DoNotOptimize(msm.Entries());
+}
+BENCHMARK_CAPTURE(BM_Ratio_SetState_vs_MsmTransition, Keeping, true)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Ratio_SetState_vs_MsmTransition, Destroying, false)->Iterations(1);
+#endif
 
 }  // namespace BenchSpine
 
-BENCHMARK_MAIN();
+BENCH_RATIO_MAIN();

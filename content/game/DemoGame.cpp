@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "battle/BattleSystem.h"
-#include "core/BaseEntity.h"
-#include "core/BaseModule.h"
-#include "core/BaseSystem.h"
-#include "core/BaseWorld.h"
-#include "core/IComponent.h"
-#include "engine/Application.h"
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "interp/GameModule.h"
+#include "tarnwick/battle/BattleSystem.h"
+#include "tarnwick/core/BaseEntity.h"
+#include "tarnwick/core/BaseModule.h"
+#include "tarnwick/core/BaseSystem.h"
+#include "tarnwick/core/BaseWorld.h"
+#include "tarnwick/core/IComponent.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/interp/GameModule.h"
 
 namespace DemoGame {
 

@@ -1,11 +1,11 @@
 // The battle clock's update.
-#include "battle/BattleSystem.h"
+#include "tarnwick/battle/BattleSystem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "engine/Time.h"
+#include "tarnwick/platform/engine/Time.h"
 
 namespace Tarnwick::Battle {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/BaseSystem.h"
+#include "tarnwick/core/BaseSystem.h"
 
 namespace Tarnwick::Battle {
 

@@ -1,5 +1,5 @@
 // The process-wide registry of untyped value shapes.
-#include "core/AnyValue.h"
+#include "tarnwick/core/AnyValue.h"
 
 #include <mutex>
 #include <typeindex>

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "core/Type.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

@@ -1,10 +1,10 @@
 // Entity ids, components and the destroy event. The id counter lives here, in the shared
 // framework library, so the launcher and the game code share one.
-#include "core/BaseEntity.h"
+#include "tarnwick/core/BaseEntity.h"
 
 #include <algorithm>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core {
 

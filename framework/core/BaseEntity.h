@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Delegate.h"
-#include "core/IEntity.h"
+#include "tarnwick/core/Delegate.h"
+#include "tarnwick/core/IEntity.h"
 
 namespace Tarnwick::Core {
 

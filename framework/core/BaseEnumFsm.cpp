@@ -1,8 +1,8 @@
 // Registration, the switch and the destroy pass of the enumeration-keyed machine.
-#include "core/BaseEnumFsm.h"
+#include "tarnwick/core/BaseEnumFsm.h"
 
-#include "core/Errors.h"
-#include "core/Type.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

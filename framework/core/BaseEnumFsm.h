@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/IEnumFsm.h"
+#include "tarnwick/core/IEnumFsm.h"
 
 namespace Tarnwick::Core {
 

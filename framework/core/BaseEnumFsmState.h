@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "core/IEnumFsmState.h"
+#include "tarnwick/core/IEnumFsmState.h"
 
 namespace Tarnwick::Core {
 

@@ -1,9 +1,9 @@
 // The type-keyed state machine: registration, the change sequence and teardown.
-#include "core/BaseFsm.h"
+#include "tarnwick/core/BaseFsm.h"
 
 #include <utility>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core {
 namespace {
@@ -26,6 +26,26 @@ private:
 
 }  // namespace
 
+class BaseFsm::ChangeScope {
+public:
+    explicit ChangeScope(BaseFsm& fsm) : m_Fsm(fsm) { ++m_Fsm.m_ChangeDepth; }
+    ~ChangeScope() {
+        if (--m_Fsm.m_ChangeDepth == 0 && !m_Fsm.m_Retired.empty()) {
+            // Taken out first: a destructor may use the machine again. The storage comes back
+            // for the next change.
+            std::vector<std::shared_ptr<IFsmState>> retired;
+            retired.swap(m_Fsm.m_Retired);
+            retired.clear();
+            if (m_Fsm.m_Retired.capacity() == 0) m_Fsm.m_Retired.swap(retired);
+        }
+    }
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+private:
+    BaseFsm& m_Fsm;
+};
+
 BaseFsm::BaseFsm() = default;
 BaseFsm::~BaseFsm() = default;
 
@@ -39,7 +59,7 @@ std::shared_ptr<IFsm> BaseFsm::Create(void* owner,
     for (const auto& state : states) {
         if (!state) throw ArgumentNullError("state");
         Type cls = ClassOf(*state);
-        if (fsm->m_States.contains(cls)) {
+        if (fsm->Find(cls)) {
             throw ArgumentError("An item with the same key has already been added. Key: " +
                                 cls.FullName());
         }
@@ -53,6 +73,30 @@ std::shared_ptr<IFsm> BaseFsm::Create(void* owner, std::optional<std::string> na
     return Create(owner, {}, std::move(name), keepStateWhenLeave);
 }
 
+std::shared_ptr<IFsmState> BaseFsm::CurState() const {
+    if (!m_Cur) return nullptr;
+    if (m_CurDetached) return m_Detached;
+    auto it = m_States.find(m_CurClass);
+    return it == m_States.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<IFsmState>* BaseFsm::Find(const Type& type) {
+    auto it = m_States.find(type);
+    return it == m_States.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<IFsmState> BaseFsm::Erase(const Type& type) {
+    auto it = m_States.find(type);
+    if (it == m_States.end()) return nullptr;
+    std::shared_ptr<IFsmState> state = std::move(it->second);
+    m_States.erase(it);
+    return state;
+}
+
+void BaseFsm::Drop(std::shared_ptr<IFsmState> state) {
+    if (m_ChangeDepth > 0 && state) m_Retired.push_back(std::move(state));
+}
+
 void BaseFsm::Register(const Type& cls, const std::shared_ptr<IFsmState>& state) {
     m_States.emplace(cls, state);
     state->Create(this);
@@ -62,78 +106,86 @@ void BaseFsm::Register(const Type& cls, const std::shared_ptr<IFsmState>& state)
 void BaseFsm::AddState(std::shared_ptr<IFsmState> state) {
     if (!state) throw ArgumentNullError("state");
     Type cls = ClassOf(*state);
-    if (m_States.contains(cls)) throw Error("Duplicate add state: " + cls.FullName());
+    if (Find(cls)) throw Error("Duplicate add state: " + cls.FullName());
     Register(cls, state);
 }
 
-void BaseFsm::RequireStateClass(const Type& type) const {
-    if (m_KnownStateClasses.contains(type)) return;
+void BaseFsm::RequireStateClass(const Type& type) {
     if (!type.Is<IFsmState>()) throw ArgumentError();
-    m_KnownStateClasses.insert(type);
 }
 
 bool BaseFsm::IsState(const Type& type) const {
     RequireStateClass(type);
-    return m_CurState && ClassOf(*m_CurState) == type;
+    return m_Cur && m_CurClass == type;
 }
 
 void BaseFsm::SetState(const Type& type) {
     RequireStateClass(type);
     if (m_IsBlockedChangeStage) throw Error("Blocked change state: " + type.FullName());
 
-    // Held for the whole change: the state being left may be asking for it from its Enter.
-    std::shared_ptr<IFsmState> leaving = m_CurState;
-    if (leaving) {
-        Type leavingClass = ClassOf(*leaving);
-        if (leavingClass == type) throw Error("Duplicate set state: " + type.FullName());
+    // The states this change lets go of stay alive until the outermost change ends: the state
+    // being left may be asking for this change from its Enter.
+    ChangeScope change(*this);
+    if (IFsmState* leaving = m_Cur) {
+        if (m_CurClass == type) throw Error("Duplicate set state: " + type.FullName());
         leaving->Leave();
         if (!IsKeepStateWhenLeave()) {
             // Only this very object: after an earlier failed Destroy it is no longer
-            // registered, and another object of its class may be.
-            auto it = m_States.find(leavingClass);
-            if (it != m_States.end() && it->second == leaving) m_States.erase(it);
+            // registered (it is held in m_Detached), and another object of its class may be.
+            if (!m_CurDetached) {
+                m_Detached = Erase(m_CurClass);
+                m_CurDetached = true;
+            }
             leaving->Destroy();
         }
     }
 
-    std::shared_ptr<IFsmState> target;
-    if (auto it = m_States.find(type); it != m_States.end()) {
-        target = it->second;
+    IFsmState* target = nullptr;
+    if (std::shared_ptr<IFsmState>* slot = Find(type)) {
+        target = slot->get();
     } else {
-        target = type.CreateInstance<IFsmState>();
-        if (!target) {
+        std::shared_ptr<IFsmState> made = type.CreateInstance<IFsmState>();
+        if (!made) {
             throw Error("Cannot create an instance of " + type.FullName() +
                         ": the class is abstract or has no parameterless constructor");
         }
-        m_States.emplace(type, target);
+        target = made.get();
+        m_States.emplace(type, std::move(made));
         LockScope lock(m_IsBlockedChangeStage);
         target->Create(this);
         target->Init();
     }
 
-    m_CurState = target;
-    // `target` keeps the state alive through its Enter, even when the Enter moves on.
+    m_Cur = target;
+    m_CurClass = type;
+    if (m_CurDetached) {
+        m_CurDetached = false;
+        Drop(std::move(m_Detached));
+        m_Detached.reset();
+    }
+    // The map keeps the state alive through its Enter; a change it makes from there retires
+    // it rather than freeing it.
     target->Enter();
 }
 
 void BaseFsm::RemoveState(const Type& type) {
-    auto it = m_States.find(type);
-    if (it == m_States.end()) return;
-    if (it->second == m_CurState) {
+    std::shared_ptr<IFsmState>* slot = Find(type);
+    if (!slot) return;
+    if (slot->get() == m_Cur) {
         throw Error("Error remove state when in using: " + type.FullName());
     }
-    std::shared_ptr<IFsmState> removed = std::move(it->second);
-    m_States.erase(it);
+    std::shared_ptr<IFsmState> removed = Erase(type);
     removed->Destroy();
+    Drop(std::move(removed));
 }
 
 void BaseFsm::Update() {
     // Held: the state may change the machine from its Update.
-    if (std::shared_ptr<IFsmState> current = m_CurState) current->Update();
+    if (std::shared_ptr<IFsmState> current = CurState()) current->Update();
 }
 
 void BaseFsm::Destroy() {
-    std::shared_ptr<IFsmState> current = m_CurState;
+    std::shared_ptr<IFsmState> current = CurState();
     if (current) current->Leave();
     // A snapshot, so that the objects stay alive through their Destroy.
     std::vector<std::shared_ptr<IFsmState>> states;
@@ -147,8 +199,13 @@ void BaseFsm::Destroy() {
     // its Destroy once more, as the next SetState would have given it.
     if (current && !currentRegistered) states.push_back(current);
     for (const auto& state : states) state->Destroy();
+    for (auto& [cls, state] : m_States) Drop(std::move(state));
+    Drop(std::move(m_Detached));
     m_States.clear();
-    m_CurState.reset();
+    m_Detached.reset();
+    m_CurDetached = false;
+    m_Cur = nullptr;
+    m_CurClass = Type();
 }
 
 }  // namespace Tarnwick::Core

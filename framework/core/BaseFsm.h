@@ -34,9 +34,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/IFsm.h"
-#include "core/IFsmState.h"
-#include "core/Type.h"
+#include "tarnwick/core/IFsm.h"
+#include "tarnwick/core/IFsmState.h"
+#include "tarnwick/core/Type.h"
+#include "tarnwick/core/internal/StateMap.h"
 
 namespace Tarnwick::Core {
 
@@ -70,7 +71,7 @@ public:
     const std::string& Name() const { return m_Name; }
     // The only overridable operation; the machine reads it at the moment it leaves a state.
     bool IsKeepStateWhenLeave() const override { return m_IsKeepStateWhenLeave; }
-    std::shared_ptr<IFsmState> CurState() const final { return m_CurState; }
+    std::shared_ptr<IFsmState> CurState() const final;
 
     // Registers `state` under its exact class, then runs its Create (with this machine) and
     // Init; the lock is not set and the current state is untouched. A null state:
@@ -92,24 +93,40 @@ public:
     void Destroy() final;
 
 protected:
-    // Every registered state, under its exact class.
-    std::unordered_map<Type, std::shared_ptr<IFsmState>> m_States;
+    // Every registered state, under its exact class. Derived machines read it; changes go
+    // through the operations above.
+    internal::StateMap m_States;
     // The change lock: set only while a state that SetState has just made runs its Create and
     // Init.
     bool m_IsBlockedChangeStage = false;
 
 private:
+    // Counts the changes running (nested ones included); while one runs, states the machine
+    // drops are kept in m_Retired, so a state whose hook is still on the stack stays alive.
+    class ChangeScope;
+
     // Puts `state` in the map under `cls`, then runs its Create and Init.
     void Register(const Type& cls, const std::shared_ptr<IFsmState>& state);
+    // The map slot of `type`, or null; valid until the map next changes.
+    std::shared_ptr<IFsmState>* Find(const Type& type);
+    // Takes the entry of `type` out of the map and returns its state.
+    std::shared_ptr<IFsmState> Erase(const Type& type);
+    // Lets go of `state` now, or at the end of the outermost running change.
+    void Drop(std::shared_ptr<IFsmState> state);
     // ArgumentError unless `type` is a state class.
-    void RequireStateClass(const Type& type) const;
+    static void RequireStateClass(const Type& type);
 
     void* m_Owner = nullptr;
-    std::shared_ptr<IFsmState> m_CurState;
+    // The current state (null when none) and its class. It is registered under that class,
+    // or held in m_Detached once unregistered (left without keeping, its Destroy failed).
+    IFsmState* m_Cur = nullptr;
+    Type m_CurClass;
+    bool m_CurDetached = false;
+    std::shared_ptr<IFsmState> m_Detached;
+    std::vector<std::shared_ptr<IFsmState>> m_Retired;
+    int m_ChangeDepth = 0;
     std::string m_Name;
     bool m_IsKeepStateWhenLeave = false;
-    // Classes already found to be state classes: the test through Type is costly.
-    mutable std::unordered_set<Type> m_KnownStateClasses;
 };
 
 }  // namespace Tarnwick::Core

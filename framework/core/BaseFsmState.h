@@ -14,9 +14,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/Errors.h"
-#include "core/IFsm.h"
-#include "core/IFsmState.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/IFsm.h"
+#include "tarnwick/core/IFsmState.h"
 
 namespace Tarnwick::Core {
 

@@ -1,5 +1,5 @@
 // The module's phases and its system set.
-#include "core/BaseModule.h"
+#include "tarnwick/core/BaseModule.h"
 
 #include <algorithm>
 

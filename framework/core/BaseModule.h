@@ -26,8 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/IModule.h"
-#include "core/internal/PhaseList.h"
+#include "tarnwick/core/IModule.h"
+#include "tarnwick/core/internal/PhaseList.h"
 
 namespace Tarnwick::Core {
 

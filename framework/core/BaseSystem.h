@@ -3,7 +3,7 @@
 // update list.
 #pragma once
 
-#include "core/ISystem.h"
+#include "tarnwick/core/ISystem.h"
 
 namespace Tarnwick::Core {
 

@@ -1,5 +1,5 @@
 // The world's containers and the order of its add and remove steps.
-#include "core/BaseWorld.h"
+#include "tarnwick/core/BaseWorld.h"
 
 #include <algorithm>
 

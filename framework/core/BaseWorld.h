@@ -15,7 +15,7 @@
 
 #include <unordered_map>
 
-#include "core/IWorld.h"
+#include "tarnwick/core/IWorld.h"
 
 namespace Tarnwick::Core {
 

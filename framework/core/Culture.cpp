@@ -1,6 +1,6 @@
 // Culture values, the per-thread current culture, casing and number texts.
-#include "core/Culture.h"
-#include "core/Utf8.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,7 +11,25 @@
 
 namespace Tarnwick::Core {
 
+namespace internal {
+std::atomic<int> g_ThreadsWithOtherNumberSymbols{0};
+}  // namespace internal
+
 namespace {
+
+// Whether this thread counts in g_ThreadsWithOtherNumberSymbols; a thread that ends with such
+// a culture current leaves the count.
+struct OtherSymbolsMark {
+    bool counted = false;
+    void Set(bool other) {
+        if (other == counted) return;
+        counted = other;
+        internal::g_ThreadsWithOtherNumberSymbols.fetch_add(other ? 1 : -1,
+                                                            std::memory_order_relaxed);
+    }
+    ~OtherSymbolsMark() { Set(false); }
+};
+thread_local OtherSymbolsMark t_OtherSymbols;
 
 thread_local std::shared_ptr<const Culture> t_Current;
 // Read on every conversion: the library is loaded with the program, so the fast TLS model
@@ -110,6 +128,7 @@ const Culture& Culture::Current() {
 }
 
 void Culture::SetCurrent(std::shared_ptr<const Culture> culture) {
+    t_OtherSymbols.Set(culture && !culture->HasPlainNumberSymbols());
     t_CurrentRaw = culture.get();
     t_Current = std::move(culture);
 }

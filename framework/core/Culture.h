@@ -3,12 +3,19 @@
 // another one; the conversions read the calling thread's current culture at each call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace Tarnwick::Core {
+
+namespace internal {
+// How many threads have a current culture whose number symbols are not plain. While none has,
+// every thread reads numbers as std::from_chars does, and the conversions skip the culture.
+extern std::atomic<int> g_ThreadsWithOtherNumberSymbols;
+}  // namespace internal
 
 // The symbols of a culture's number format. Every symbol is a UTF-8 text; the separators and
 // signs may be longer than one byte.
@@ -41,6 +48,12 @@ public:
     // Makes `culture` the calling thread's current culture; null restores the invariant one.
     // The thread keeps a share of the culture while it is current.
     static void SetCurrent(std::shared_ptr<const Culture> culture);
+    // True when the calling thread's current culture has plain number symbols (see
+    // HasPlainNumberSymbols); a cheap test that may say false when only another thread's
+    // culture is not plain.
+    static bool CurrentHasPlainNumberSymbolsFast() {
+        return internal::g_ThreadsWithOtherNumberSymbols.load(std::memory_order_relaxed) == 0;
+    }
 
     // Sets a thread's current culture for the lifetime of the scope, then restores the one
     // that was current before.

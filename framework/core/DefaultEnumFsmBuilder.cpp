@@ -1,7 +1,7 @@
 // The machine builder's registrations.
-#include "core/DefaultEnumFsmBuilder.h"
+#include "tarnwick/core/DefaultEnumFsmBuilder.h"
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/BaseEnumFsm.h"
-#include "core/DefaultEnumFsmStateBuilder.h"
+#include "tarnwick/core/BaseEnumFsm.h"
+#include "tarnwick/core/DefaultEnumFsmStateBuilder.h"
 
 namespace Tarnwick::Core {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/BaseEnumFsmState.h"
+#include "tarnwick/core/BaseEnumFsmState.h"
 
 namespace Tarnwick::Core {
 

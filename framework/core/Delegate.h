@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core {
 

@@ -40,9 +40,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/EntityEventHandler.h"
-#include "core/EnumKey.h"
-#include "core/IEntityEvent.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/core/EnumKey.h"
+#include "tarnwick/core/IEntityEvent.h"
 
 namespace Tarnwick::Core {
 
@@ -92,6 +92,14 @@ protected:
         }
     };
 
+    // One key's handlers in call order, a handler at most once. `version` changes with every
+    // change of the list, so a raise walking it knows when to read it again. An entry the hub
+    // forgets while a raise runs stays alive until the outermost raise ends.
+    struct KeyEntry {
+        HandlerList handlers;
+        std::uint64_t version = 0;
+    };
+
     // First-in-first-out calls that keeps its storage: taken calls are moved out, and the
     // storage is reused once the queue has run empty.
     class AsyncEventQueue {
@@ -99,6 +107,9 @@ protected:
         bool Empty() const { return m_Head == m_Calls.size(); }
         std::size_t Size() const { return m_Calls.size() - m_Head; }
         void Push(EntityEventInfo call) { m_Calls.push_back(std::move(call)); }
+        void Push(const EntityEventHandler& handler, const std::shared_ptr<EventArgs>& args) {
+            m_Calls.push_back(EntityEventInfo{handler, args});
+        }
         EntityEventInfo Pop() {
             EntityEventInfo call = std::move(m_Calls[m_Head++]);
             if (Empty()) Clear();
@@ -118,24 +129,29 @@ protected:
     // m_UseOnceEventDic.empty() first).
     bool IsUseOnce(const EnumKey& type, const EntityEventHandler& handler) const;
 
+    // The entry of `type`, or null; recent keys are found without hashing.
+    KeyEntry* Find(const EnumKey& type) {
+        const void* typeKey = type.EnumType().Key();
+        CacheLine& line = m_Cache[CacheIndex(typeKey, type.Value())];
+        if (line.entry && line.type == typeKey && line.value == type.Value()) return line.entry;
+        return FindSlow(type, line);
+    }
+
     // The calls waiting for the next pump.
     AsyncEventQueue m_AsyncEventQueue;
-    // Each key's handlers in call order, a handler at most once. Shared so that a raise can
-    // hold the list it walks.
-    std::unordered_map<EnumKey, std::shared_ptr<HandlerList>, KeyHash> m_EventDic;
+    // Each key's entry.
+    std::unordered_map<EnumKey, std::unique_ptr<KeyEntry>, KeyHash> m_EventDic;
     // Each key's use-once handlers (each also in the key's list in m_EventDic). A key whose
     // use-once handlers are all gone has no entry here.
     std::unordered_map<EnumKey, HandlerList, KeyHash> m_UseOnceEventDic;
 
 private:
-    // Counts the immediate raises running on this hub (nested ones included).
+    // Counts the raises running on this hub (nested ones included).
     class RaiseScope {
     public:
         explicit RaiseScope(EntityEvent& hub) : m_Hub(hub) { ++m_Hub.m_RaiseDepth; }
         ~RaiseScope() {
-            if (--m_Hub.m_RaiseDepth == 0 && !m_Hub.m_RemovedDuringRaise.empty()) {
-                m_Hub.DropRemovedHandlers();
-            }
+            if (--m_Hub.m_RaiseDepth == 0 && m_Hub.m_HasDeferred) m_Hub.DropRemovedHandlers();
         }
         RaiseScope(const RaiseScope&) = delete;
         RaiseScope& operator=(const RaiseScope&) = delete;
@@ -144,13 +160,36 @@ private:
         EntityEvent& m_Hub;
     };
 
+    // Walks `entry` for an immediate raise of `type` (see the delivery rules above).
+    void Walk(const EnumKey& type, KeyEntry& entry, const std::shared_ptr<EventArgs>& args);
+    // Takes the entry of `type` out of the map; a held one is kept until the raises end.
+    void Forget(std::unique_ptr<KeyEntry> entry);
+    void ForgetCache();
+
     // An immediate raise calls each handler in its list slot, without a copy. A handler that
     // RemoveHandler(type, handler) takes out of a list while a raise runs is kept here until
     // the outermost raise ends, so a handler removed while it runs (by itself or by a handler
     // it raises) stays valid. Derived hubs remove handlers through EntityEvent::RemoveHandler.
     std::vector<EntityEventHandler> m_RemovedDuringRaise;
+    std::vector<std::unique_ptr<KeyEntry>> m_ForgottenEntries;
     int m_RaiseDepth = 0;
+    bool m_HasDeferred = false;  // either list above is not empty
     void DropRemovedHandlers();
+
+    // Recently found keys: (enumeration identity, number) -> entry. Emptied whenever an entry
+    // leaves the map.
+    struct CacheLine {
+        const void* type = nullptr;
+        std::int64_t value = 0;
+        KeyEntry* entry = nullptr;
+    };
+    static constexpr std::size_t kCacheLines = 16;
+    CacheLine m_Cache[kCacheLines];
+    static std::size_t CacheIndex(const void* typeKey, std::int64_t value) {
+        return (static_cast<std::uint64_t>(value) ^ (reinterpret_cast<std::uintptr_t>(typeKey) >> 4)) &
+               (kCacheLines - 1);
+    }
+    KeyEntry* FindSlow(const EnumKey& type, CacheLine& line);
 };
 
 }  // namespace Tarnwick::Core

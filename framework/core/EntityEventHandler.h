@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Delegate.h"
+#include "tarnwick/core/Delegate.h"
 
 namespace Tarnwick::Core {
 

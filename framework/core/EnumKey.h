@@ -14,11 +14,13 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/Type.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 
 struct EnumMember {
+    // The member's number; a member of an unsigned 64-bit enumeration above the signed range
+    // is given with the same bits (static_cast<std::int64_t>).
     std::int64_t Value;
     std::string_view Name;
 };
@@ -47,20 +49,26 @@ public:
     EnumKey(E value)  // NOLINT: implicit, like passing an enumeration value as its base
         : m_Type(Type::Of<E>()),
           m_Value(static_cast<std::int64_t>(value)),
-          m_Members(&MembersOf<E>) {}
+          m_Members(&MembersOf<E>),
+          m_Unsigned(std::is_unsigned_v<std::underlying_type_t<E>>) {}
 
     bool IsEmpty() const { return m_Type.IsEmpty(); }
     const Type& EnumType() const { return m_Type; }
+    // The number, as a signed 64-bit value (an unsigned 64-bit number keeps its bits).
     std::int64_t Value() const { return m_Value; }
+    // True when the enumeration's underlying type is unsigned.
+    bool IsUnsigned() const { return m_Unsigned; }
 
-    // The member name, or the number as text when no member has this value.
+    // The member name, or the number as text when no member has this value (as the
+    // enumeration's own number: an unsigned value is written unsigned).
     std::string ToString() const {
         if (m_Members) {
             for (const EnumMember& m : m_Members()) {
                 if (m.Value == m_Value) return std::string(m.Name);
             }
         }
-        return std::to_string(m_Value);
+        return m_Unsigned ? std::to_string(static_cast<std::uint64_t>(m_Value))
+                          : std::to_string(m_Value);
     }
 
     template <class E>
@@ -84,6 +92,7 @@ private:
     Type m_Type;
     std::int64_t m_Value = 0;
     std::span<const EnumMember> (*m_Members)() = nullptr;
+    bool m_Unsigned = false;
 };
 
 }  // namespace Tarnwick::Core

@@ -1,8 +1,8 @@
 // The process-wide hub. Defined here, inside the framework library, so that every module of
 // the process reaches the same one.
-#include "core/GlobalEvent.h"
+#include "tarnwick/core/GlobalEvent.h"
 
-#include "core/EntityEvent.h"
+#include "tarnwick/core/EntityEvent.h"
 
 namespace Tarnwick::Core {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/IComponent.h"
-#include "core/ISystem.h"
-#include "core/Type.h"
+#include "tarnwick/core/IComponent.h"
+#include "tarnwick/core/ISystem.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

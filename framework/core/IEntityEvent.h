@@ -12,8 +12,8 @@
 #include <memory>
 #include <utility>
 
-#include "core/EntityEventHandler.h"
-#include "core/EnumKey.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/core/EnumKey.h"
 
 namespace Tarnwick::Core {
 

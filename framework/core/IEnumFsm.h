@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "core/EnumKey.h"
-#include "core/IEnumFsmState.h"
+#include "tarnwick/core/EnumKey.h"
+#include "tarnwick/core/IEnumFsmState.h"
 
 namespace Tarnwick::Core {
 

@@ -7,8 +7,8 @@
 #include <concepts>
 #include <memory>
 
-#include "core/IFsmState.h"
-#include "core/Type.h"
+#include "tarnwick/core/IFsmState.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

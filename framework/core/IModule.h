@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/ISystem.h"
-#include "core/Type.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/ISystem.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <type_traits>
 
-#include "core/AnyValue.h"
-#include "core/PropertyChangeCallback.h"
-#include "core/Type.h"
+#include "tarnwick/core/AnyValue.h"
+#include "tarnwick/core/PropertyChangeCallback.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

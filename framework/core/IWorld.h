@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/Delegate.h"
-#include "core/Errors.h"
-#include "core/IEntity.h"
-#include "core/Type.h"
+#include "tarnwick/core/Delegate.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/IEntity.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core {
 

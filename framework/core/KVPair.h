@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "core/IKVPair.h"
+#include "tarnwick/core/IKVPair.h"
 
 namespace Tarnwick::Core {
 

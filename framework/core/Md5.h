@@ -23,6 +23,8 @@ public:
 
 private:
     void Block(const std::uint8_t* block);
+    // Runs `count` consecutive 64-byte blocks.
+    void Blocks(const std::uint8_t* p, std::size_t count);
 
     std::uint32_t m_State[4];
     std::uint64_t m_Length = 0;  // bytes hashed so far

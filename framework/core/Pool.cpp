@@ -1,10 +1,10 @@
 // The pool's store, free stack and growth.
-#include "core/Pool.h"
+#include "tarnwick/core/Pool.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core {
 

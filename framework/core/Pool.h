@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/IPoolItemHolder.h"
+#include "tarnwick/core/IPoolItemHolder.h"
 
 namespace Tarnwick::Core {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/Pool.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Pool.h"
 
 namespace Tarnwick::Core {
 

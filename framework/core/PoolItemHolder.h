@@ -13,9 +13,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/Errors.h"
-#include "core/IPoolItemHolder.h"
-#include "core/Pool.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/IPoolItemHolder.h"
+#include "tarnwick/core/Pool.h"
 
 namespace Tarnwick::Core {
 

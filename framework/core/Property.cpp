@@ -1,5 +1,5 @@
 // Texts of untyped property values.
-#include "core/Property.h"
+#include "tarnwick/core/Property.h"
 
 namespace Tarnwick::Core::internal {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "core/IProperty.h"
-#include "core/internal/PropertyTraits.h"
+#include "tarnwick/core/IProperty.h"
+#include "tarnwick/core/internal/PropertyTraits.h"
 
 namespace Tarnwick::Core {
 

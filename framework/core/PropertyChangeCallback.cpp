@@ -1,5 +1,5 @@
 // Combining, removing and calling change callbacks.
-#include "core/PropertyChangeCallback.h"
+#include "tarnwick/core/PropertyChangeCallback.h"
 
 #include <algorithm>
 

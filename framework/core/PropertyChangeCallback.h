@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Delegate.h"
+#include "tarnwick/core/Delegate.h"
 
 namespace Tarnwick::Core {
 

@@ -1,13 +1,13 @@
 // The keyword table of typed property texts.
-#include "core/PropertyConvert.h"
+#include "tarnwick/core/PropertyConvert.h"
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "core/Culture.h"
-#include "core/Errors.h"
-#include "core/Property.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Property.h"
 
 namespace Tarnwick::Core {
 

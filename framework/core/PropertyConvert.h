@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/IProperty.h"
-#include "core/Utils.h"
+#include "tarnwick/core/IProperty.h"
+#include "tarnwick/core/Utils.h"
 
 namespace Tarnwick::Core {
 

@@ -1,5 +1,5 @@
 // Lookup and text of property groups.
-#include "core/PropertyGroup.h"
+#include "tarnwick/core/PropertyGroup.h"
 
 namespace Tarnwick::Core {
 

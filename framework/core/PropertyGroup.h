@@ -12,9 +12,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/AnyValue.h"
-#include "core/Errors.h"
-#include "core/IProperty.h"
+#include "tarnwick/core/AnyValue.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/IProperty.h"
 
 namespace Tarnwick::Core {
 

@@ -3,12 +3,15 @@
 // can be made on demand, and a test whether the class derives from a given base.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace Tarnwick::Core {
 
@@ -27,16 +30,42 @@ constexpr std::string_view RawTypeName() {
 std::string DottedName(std::string_view raw);  // "A::B<C::D>" -> "A.B<C.D>"
 std::string SimpleName(std::string_view dotted);  // "A.B.C" -> "C" (template arguments kept)
 
-struct TypeDescriptor {
-    const std::type_info* info;
+// The names of a class. Replaced as a whole (never changed in place) when a fuller record of
+// the class arrives, so a reader always sees a consistent pair.
+struct TypeNames {
     std::string fullName;
     std::string name;
-    // Makes a new object of the class; empty when the class is abstract or has no
+};
+
+// The outcome of one run-time upcast test, cached in the exact class's descriptor.
+enum class CastState : std::uint8_t { Unknown, NotBase, Base, BaseWithOffset };
+
+struct CastSlot {
+    std::atomic<const void*> base{nullptr};  // the base's descriptor; set last
+    std::atomic<CastState> state{CastState::Unknown};
+    std::atomic<std::ptrdiff_t> offset{0};
+};
+
+// One record per class in the whole process (also across shared libraries and modules loaded
+// at run time): its address is the class's identity. A class first met through an object gets
+// its record from the compiler's type information; Type::Of<T> later completes that very
+// record with the factory and the cast, so both ways of meeting the class give one identity.
+struct TypeDescriptor {
+    static constexpr int kCastSlots = 8;
+
+    const std::type_info* info = nullptr;
+    // The hash of the class's compiler name, taken once: the same for one class in every
+    // library, and the order of hashed containers stays the one the name gives.
+    std::size_t hash = 0;
+    std::atomic<const TypeNames*> names{nullptr};
+    // Makes a new object of the class; null when the class is abstract or has no
     // parameterless constructor.
-    std::shared_ptr<void> (*create)();
-    // Throws the given object pointer as a pointer to the exact class, so that a handler for
-    // a base pointer can catch it: this is how a run-time upcast to any base is done.
-    void (*throwAs)(void*);
+    std::atomic<std::shared_ptr<void> (*)()> create{nullptr};
+    // Throws the given object pointer as a pointer to the exact class; set for classes named
+    // through Type::Of (the mark of a complete record).
+    std::atomic<void (*)(void*)> throwAs{nullptr};
+    // Upcast results for the first bases asked for (more go to a shared table).
+    CastSlot casts[kCastSlots];
 };
 
 template <class T>
@@ -53,33 +82,37 @@ std::shared_ptr<void> CreateOf() {
     }
 }
 
-// Stores the descriptor in the process-wide registry unless one for the same class is there
-// already, and returns the registered one (one descriptor per class, also across libraries).
-const TypeDescriptor& Register(const TypeDescriptor& d);
+// The process-wide record of the class of `info`, made with `names`, `create` and `throwAs`
+// unless there is one already; an existing record that lacks the factory and cast gets them
+// (and these names). Returns the one record of the class.
+const TypeDescriptor& Register(const std::type_info& info, std::string_view rawName,
+                               std::shared_ptr<void> (*create)(), void (*throwAs)(void*));
 
 template <class T>
-const TypeDescriptor& DescriptorOf() {
-    static const TypeDescriptor& d = Register(TypeDescriptor{
-        &typeid(T), DottedName(RawTypeName<T>()), SimpleName(DottedName(RawTypeName<T>())),
+[[gnu::noinline]] const TypeDescriptor& RegisterOf() {
+    return Register(
+        typeid(T), RawTypeName<T>(),
         std::is_class_v<T> && !std::is_abstract_v<T> && std::is_default_constructible_v<T>
             ? &CreateOf<T>
             : nullptr,
-        std::is_class_v<T> ? &ThrowAs<T> : nullptr});
+        std::is_class_v<T> ? &ThrowAs<T> : nullptr);
+}
+
+// The record of T, found once per class and library; after that a guarded load.
+template <class T>
+[[gnu::always_inline]] inline const TypeDescriptor& DescriptorOf() {
+    static const TypeDescriptor& d = RegisterOf<T>();
     return d;
 }
 
-// Results of run-time upcasts, cached per (exact class, base): whether the class derives
-// from the base, and the base sub-object's offset within an object of the exact class (which
-// is fixed for a most-derived class). Filled on first use; thread-safe.
-struct CastFacts {
-    bool knownIs = false;
-    bool is = false;
-    bool knownOffset = false;
-    std::ptrdiff_t offset = 0;
-};
-CastFacts LookupCast(const std::type_info& exact, const std::type_info& base);
-void StoreIs(const std::type_info& exact, const std::type_info& base, bool is);
-void StoreOffset(const std::type_info& exact, const std::type_info& base, std::ptrdiff_t offset);
+// The cached upcast facts of (exact, base).
+const CastSlot& FindCast(const TypeDescriptor& exact, const TypeDescriptor& base);
+// Finds out, from the compiler's records of both classes, whether `base` is a public base of
+// `exact` (IsBase), or the base sub-object of the object `object` of class `exact`
+// (FindUpcast, null when not a base), and caches the answer. Works the same for a class only
+// ever met through an object.
+bool IsBase(const TypeDescriptor& exact, const TypeDescriptor& base);
+void* FindUpcast(const TypeDescriptor& exact, const TypeDescriptor& base, void* object);
 
 }  // namespace internal
 
@@ -102,69 +135,57 @@ public:
     const std::string& Name() const;
 
     // True when objects of this class can be made by CreateInstance.
-    bool CanCreate() const { return m_Desc && m_Desc->create; }
+    bool CanCreate() const { return m_Desc && m_Desc->create.load(std::memory_order_acquire); }
 
     // True when this class is Base or derives publicly from it.
     template <class Base>
     bool Is() const {
-        if (!m_Desc || !m_Desc->throwAs) return false;
-        if (*m_Desc->info == typeid(Base)) return true;
-        internal::CastFacts facts = internal::LookupCast(*m_Desc->info, typeid(Base));
-        if (facts.knownIs) return facts.is;
-        bool is = false;
-        try {
-            m_Desc->throwAs(nullptr);
-        } catch (Base*) {
-            is = true;
-        } catch (...) {
-        }
-        internal::StoreIs(*m_Desc->info, typeid(Base), is);
-        return is;
+        if (!m_Desc) return false;
+        const internal::TypeDescriptor& base = internal::DescriptorOf<std::remove_cv_t<Base>>();
+        if (m_Desc == &base) return true;
+        internal::CastState known = internal::FindCast(*m_Desc, base).state.load(std::memory_order_acquire);
+        if (known != internal::CastState::Unknown) return known != internal::CastState::NotBase;
+        return internal::IsBase(*m_Desc, base);
     }
 
     // Makes a new object of this class seen as Base. Returns null when the class cannot be
     // made or does not derive from Base.
     template <class Base>
     std::shared_ptr<Base> CreateInstance() const {
-        if (!CanCreate()) return nullptr;
-        std::shared_ptr<void> obj = m_Desc->create();
+        if (!m_Desc) return nullptr;
+        auto create = m_Desc->create.load(std::memory_order_acquire);
+        if (!create) return nullptr;
+        std::shared_ptr<void> obj = create();
         Base* base = Cast<Base>(obj.get());
         if (!base) return nullptr;
-        return std::shared_ptr<Base>(obj, base);
+        return std::shared_ptr<Base>(std::move(obj), base);
     }
 
     // Upcasts a pointer to an object of exactly this class to Base (null when not a base).
-    // The first cast of a class to a base goes through the exception machinery; later ones
-    // reuse the offset it found.
+    // The first cast of a class to a base walks the compiler's class records (as a catch
+    // clause does); later ones reuse the offset it found.
     template <class Base>
     Base* Cast(void* exact) const {
-        if (!m_Desc || !m_Desc->throwAs || !exact) return nullptr;
-        internal::CastFacts facts = internal::LookupCast(*m_Desc->info, typeid(Base));
-        if (facts.knownIs && !facts.is) return nullptr;
-        if (facts.knownOffset)
-            return reinterpret_cast<Base*>(static_cast<char*>(exact) + facts.offset);
-        Base* found = nullptr;
-        try {
-            m_Desc->throwAs(exact);
-        } catch (Base* b) {
-            found = b;
-        } catch (...) {
+        if (!m_Desc || !exact) return nullptr;
+        const internal::TypeDescriptor& base = internal::DescriptorOf<std::remove_cv_t<Base>>();
+        if (m_Desc == &base) return static_cast<Base*>(exact);
+        const internal::CastSlot& slot = internal::FindCast(*m_Desc, base);
+        internal::CastState known = slot.state.load(std::memory_order_acquire);
+        if (known == internal::CastState::NotBase) return nullptr;
+        if (known == internal::CastState::BaseWithOffset) {
+            return reinterpret_cast<Base*>(static_cast<char*>(exact) +
+                                           slot.offset.load(std::memory_order_relaxed));
         }
-        internal::StoreIs(*m_Desc->info, typeid(Base), found != nullptr);
-        if (found)
-            internal::StoreOffset(*m_Desc->info, typeid(Base),
-                                  reinterpret_cast<char*>(found) - static_cast<char*>(exact));
-        return found;
+        return static_cast<Base*>(internal::FindUpcast(*m_Desc, base, exact));
     }
 
     const std::type_info* Info() const { return m_Desc ? m_Desc->info : nullptr; }
 
-    friend bool operator==(const Type& a, const Type& b) {
-        if (a.m_Desc == b.m_Desc) return true;
-        if (!a.m_Desc || !b.m_Desc) return false;
-        return *a.m_Desc->info == *b.m_Desc->info;
-    }
-    std::size_t Hash() const { return m_Desc ? m_Desc->info->hash_code() : 0; }
+    // One class, one record: identity is the record's address.
+    friend bool operator==(const Type& a, const Type& b) { return a.m_Desc == b.m_Desc; }
+    // A pointer-sized key, the same for every Type value of one class.
+    const void* Key() const { return m_Desc; }
+    std::size_t Hash() const { return m_Desc ? m_Desc->hash : 0; }
 
 private:
     friend Type TypeOfInfo(const std::type_info& info);

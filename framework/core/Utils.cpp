@@ -1,14 +1,14 @@
 // Text conversions, enumeration lookup, timing and MD5 text of Utils.
-#include "core/Utils.h"
+#include "tarnwick/core/Utils.h"
 
 #include <charconv>
 #include <chrono>
 #include <limits>
 #include <system_error>
 
-#include "core/Culture.h"
-#include "core/Errors.h"
-#include "core/Md5.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Md5.h"
 
 namespace Tarnwick::Core {
 
@@ -223,8 +223,8 @@ bool Utils::IsNullOrEmpty(TextArg str) {
     return !str || str->empty();
 }
 
-std::int64_t Utils::EnumParseValue(TextArg name, std::span<const EnumMember> members,
-                                   const std::string& typeName) {
+std::uint64_t Utils::EnumParseValue(TextArg name, std::span<const EnumMember> members,
+                                    const std::string& typeName, const NumberRange& range) {
     if (!name) throw ArgumentNullError("value");
     std::string_view s = Trim(*name);
     if (s.empty()) {
@@ -236,14 +236,25 @@ std::int64_t Utils::EnumParseValue(TextArg name, std::span<const EnumMember> mem
     };
     if (IsDigit(s.front()) || s.front() == '-' || s.front() == '+') {
         std::string_view digits = s.front() == '+' ? s.substr(1) : s;
-        std::int64_t value = 0;
-        auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (negative) digits.remove_prefix(1);
+        // The magnitude, then the range of the underlying type: a number it cannot hold is
+        // refused, never wrapped.
+        std::uint64_t magnitude = 0;
+        auto res = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
         if (digits.empty() || res.ec != std::errc{} || res.ptr != digits.data() + digits.size()) {
             throw notFound();
         }
-        return value;
+        if (negative) {
+            if (magnitude == 0) return 0;
+            const std::uint64_t limit = range.isSigned ? 0 - static_cast<std::uint64_t>(range.min) : 0;
+            if (magnitude > limit) throw notFound();
+            return 0 - magnitude;
+        }
+        if (magnitude > range.max) throw notFound();
+        return magnitude;
     }
-    std::int64_t value = 0;
+    std::uint64_t value = 0;
     for (;;) {
         std::size_t comma = s.find(',');
         std::string_view part = Trim(s.substr(0, comma));
@@ -255,7 +266,7 @@ std::int64_t Utils::EnumParseValue(TextArg name, std::span<const EnumMember> mem
             }
         }
         if (!found) throw notFound();
-        value |= found->Value;
+        value |= static_cast<std::uint64_t>(found->Value);
         if (comma == std::string_view::npos) break;
         s = s.substr(comma + 1);
     }

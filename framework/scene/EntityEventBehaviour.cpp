@@ -1,5 +1,5 @@
 // The event-hub component: forwarding to the hub it carries.
-#include "scene/EntityEventBehaviour.h"
+#include "tarnwick/scene/EntityEventBehaviour.h"
 
 namespace Tarnwick::Engine {
 

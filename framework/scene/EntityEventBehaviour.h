@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "core/EntityEvent.h"
-#include "core/IEntityEvent.h"
-#include "engine/Behaviour.h"
+#include "tarnwick/core/EntityEvent.h"
+#include "tarnwick/core/IEntityEvent.h"
+#include "tarnwick/platform/engine/Behaviour.h"
 
 namespace Tarnwick::Engine {
 

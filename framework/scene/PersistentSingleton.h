@@ -7,7 +7,7 @@
 
 #include <concepts>
 
-#include "scene/Singleton.h"
+#include "tarnwick/scene/Singleton.h"
 
 namespace Tarnwick::Engine {
 

@@ -1,5 +1,5 @@
 // Scene-object hand-out, give-back and discard.
-#include "scene/SceneObjectPoolItemHolder.h"
+#include "tarnwick/scene/SceneObjectPoolItemHolder.h"
 
 namespace Tarnwick::Engine {
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "core/PoolItemHolder.h"
-#include "engine/GameObject.h"
+#include "tarnwick/core/PoolItemHolder.h"
+#include "tarnwick/platform/engine/GameObject.h"
 
 namespace Tarnwick::Engine {
 

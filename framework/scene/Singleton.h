@@ -29,10 +29,10 @@
 #include <memory>
 #include <string>
 
-#include "core/Type.h"
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "tarnwick/core/Type.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Tarnwick::Engine {
 
@@ -47,15 +47,22 @@ public:
     // name (no namespace) is made with one T component, whose wake fills the slot. Returns the
     // instance in the slot afterwards (null only when the new component did not claim it).
     static T* I() {
+        if (T* fast = s_Claimed) [[likely]]
+            return fast;
+        return CreateInstance();
+    }
+
+    // True when the slot holds a live instance. Never creates one.
+    static bool IsExist() { return s_Claimed != nullptr || LiveInstance() != nullptr; }
+
+private:
+    [[gnu::noinline]] static T* CreateInstance() {
         if (T* live = LiveInstance()) return live;
         Platform::Engine::GameObject* object =
             Platform::Engine::GameObject::Create(Core::Type::Of<T>().Name());
         object->AddComponent<T>();
         return LiveInstance();
     }
-
-    // True when the slot holds a live instance. Never creates one.
-    static bool IsExist() { return LiveInstance() != nullptr; }
 
 protected:
     // At wake. When the slot holds a live instance: asks the engine to destroy this
@@ -67,6 +74,7 @@ protected:
             return false;
         }
         s_Instance = std::shared_ptr<T>(shared_from_this(), static_cast<T*>(this));
+        s_Claimed = static_cast<T*>(this);
         return true;
     }
 
@@ -79,12 +87,21 @@ protected:
     }
 
     void OnWake() final { ClaimInstance(); }
-    void OnDestroyed() final { ReleaseInstance(); }
+    void OnDestroyed() final {
+        // From here on the component may stop counting as live: I() asks the engine again.
+        if (s_Claimed == static_cast<T*>(this)) s_Claimed = nullptr;
+        ReleaseInstance();
+    }
 
     // The single-instance slot of class T.
     inline static std::weak_ptr<T> s_Instance;
 
 private:
+    // The instance this class claimed, until its destruction hook starts. A component leaves
+    // the engine's live objects only after that hook, so while this is set it names the live
+    // instance and I() needs no engine lookup.
+    inline static T* s_Claimed = nullptr;
+
     static T* LiveInstance() {
         std::shared_ptr<T> instance = s_Instance.lock();
         return instance && instance->IsAlive() ? instance.get() : nullptr;

@@ -1,18 +1,18 @@
-#include "flow/LauncherScene.h"
+#include "tarnwick/launcher/flow/LauncherScene.h"
 
 #include <memory>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Resources.h"
-#include "flow/Patcher.h"
-#include "input/EventSystem.h"
-#include "ui/Button.h"
-#include "ui/CustomInputModule.h"
-#include "ui/Image.h"
-#include "ui/PatcherConfirmView.h"
-#include "ui/Text.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/flow/Patcher.h"
+#include "tarnwick/platform/input/EventSystem.h"
+#include "tarnwick/platform/ui/Button.h"
+#include "tarnwick/launcher/ui/CustomInputModule.h"
+#include "tarnwick/platform/ui/Image.h"
+#include "tarnwick/launcher/ui/PatcherConfirmView.h"
+#include "tarnwick/platform/ui/Text.h"
 
 namespace GameCode {
 namespace {

@@ -1,45 +1,32 @@
-#include "flow/Patcher.h"
+#include "tarnwick/launcher/flow/Patcher.h"
 
 #include <any>
 #include <array>
 
-#include "core/BaseFsm.h"
-#include "core/Errors.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "flow/PatcherDownloadState.h"
-#include "flow/PatcherGetVersionState.h"
-#include "flow/PatcherInitState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "services/AnalyticsHelper.h"
-#include "services/GameConfig.h"
-#include "services/PatchHook.h"
-#include "tasks/Task.h"
-#include "tasks/Waits.h"
-#include "ui/ConfirmCtrlData.h"
-#include "ui/Image.h"
-#include "ui/LangHelper.h"
-#include "ui/PatcherConfirmCtrl.h"
-#include "ui/PatcherConfirmView.h"
-#include "ui/Text.h"
+#include "tarnwick/core/BaseFsm.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherGetVersionState.h"
+#include "tarnwick/launcher/flow/PatcherInitState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/services/AnalyticsHelper.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchHook.h"
+#include "tarnwick/platform/tasks/Task.h"
+#include "tarnwick/platform/tasks/Waits.h"
+#include "tarnwick/launcher/ui/ConfirmCtrlData.h"
+#include "tarnwick/platform/ui/Image.h"
+#include "tarnwick/launcher/ui/LangHelper.h"
+#include "tarnwick/launcher/ui/PatcherConfirmCtrl.h"
+#include "tarnwick/launcher/ui/PatcherConfirmView.h"
+#include "tarnwick/platform/ui/Text.h"
 
 namespace GameCode {
 
 using Tarnwick::Core::EntityEventHandler;
 using Tarnwick::Core::MakeEventArgs;
-
-namespace {
-// The index the system language gives on a first start.
-int SystemLangIndex() {
-    using Platform::Engine::SystemLanguage;
-    switch (Platform::Engine::Application::GetSystemLanguage()) {
-        case SystemLanguage::Chinese:
-        case SystemLanguage::ChineseTraditional: return 0;
-        case SystemLanguage::ChineseSimplified: return 1;
-        default: return 2;
-    }
-}
-}  // namespace
 
 Patcher::Patcher() : m_ConfirmCtrl(std::make_unique<PatcherConfirmCtrl>()) {}
 
@@ -142,36 +129,41 @@ void Patcher::ShowConfirm(int content, std::optional<int> left, std::function<vo
 void Patcher::OnGetVersionFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnGetVersionFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(1, 2, QuitAction(), 3, [this] { m_Fsm->SetState<PatcherGetVersionState>(); });
+    ShowConfirm(PatcherText::VersionCheckFailed, PatcherText::QuitButton, QuitAction(),
+                PatcherText::RetryButton, [this] { m_Fsm->SetState<PatcherGetVersionState>(); });
 }
 
 void Patcher::OnForceUpdateApk(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnForceUpdateApk0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(4, std::nullopt, nullptr, 5, [this] {
-        auto version = GameConfig::ServerVersion();
-        if (version && version->ApkUrl && !version->ApkUrl->empty())
-            Platform::Engine::Application::OpenURL(*version->ApkUrl);
-        OnForceUpdateApk(nullptr);
-    });
+    ShowConfirm(PatcherText::UpdateRequired, std::nullopt, nullptr, PatcherText::UpdateButton,
+                [this] {
+                    auto version = GameConfig::ServerVersion();
+                    if (version && version->ApkUrl && !version->ApkUrl->empty())
+                        Platform::Engine::Application::OpenURL(*version->ApkUrl);
+                    OnForceUpdateApk(nullptr);
+                });
 }
 
 void Patcher::OnResourceFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnResourceFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(6, 2, QuitAction(), std::nullopt, nullptr);
+    ShowConfirm(PatcherText::ResourceLoadFailed, PatcherText::QuitButton, QuitAction(),
+                std::nullopt, nullptr);
 }
 
 void Patcher::OnUpdateManifestFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnUpdateManifestFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(7, 2, QuitAction(), std::nullopt, nullptr);
+    ShowConfirm(PatcherText::ManifestUpdateFailed, PatcherText::QuitButton, QuitAction(),
+                std::nullopt, nullptr);
 }
 
 void Patcher::OnDownloadFail(const Args& args) {
     if (auto patch = PatchHook::Find<"GameCode-Patcher-OnDownloadFail0">())
         return patch->Invoke<void>(this, args);
-    ShowConfirm(8, 2, QuitAction(), 3, [this] { RetryDownload(); });
+    ShowConfirm(PatcherText::DownloadFailed, PatcherText::QuitButton, QuitAction(),
+                PatcherText::RetryButton, [this] { RetryDownload(); });
 }
 
 void Patcher::RetryDownload() {

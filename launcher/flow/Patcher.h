@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/EntityEvent.h"
-#include "core/IFsm.h"
-#include "engine/Resources.h"
-#include "flow/PatcherEventEnum.h"
-#include "scene/Singleton.h"
-#include "ui/PatcherLangTextRes.h"
+#include "tarnwick/core/EntityEvent.h"
+#include "tarnwick/core/IFsm.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/flow/PatcherEventEnum.h"
+#include "tarnwick/scene/Singleton.h"
+#include "tarnwick/launcher/ui/PatcherLangTextRes.h"
 
 namespace Platform::UI {
 class Image;

@@ -1,14 +1,14 @@
-#include "flow/PatcherDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
 
-#include "assets/AssetsManager.h"
-#include "assets/ResourceDownloader.h"
-#include "engine/Log.h"
-#include "flow/PatcherFinishState.h"
-#include "flow/PatcherSimulateDownloadState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/internal/Raise.h"
-#include "services/PatchHook.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/ResourceDownloader.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/PatcherFinishState.h"
+#include "tarnwick/launcher/flow/PatcherSimulateDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
+#include "tarnwick/launcher/services/PatchHook.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 namespace GameCode {
 
@@ -44,7 +44,8 @@ Platform::Tasks::Task<> PatcherDownloadState::DownloadBody() {
     downloader->BeginDownload();
     // The condition holds a plain pointer: `downloader` keeps the object for the whole body.
     Platform::Assets::ResourceDownloader* running = downloader.get();
-    co_await Platform::Tasks::WaitUntil([running] { return running->IsDone(); });
+    auto finished = Platform::Tasks::WaitUntil([running] { return running->IsDone(); });
+    co_await finished;
     // The downloader keeps its callbacks; they hold this state, so drop them.
     downloader->SetErrorCallback(nullptr);
     downloader->SetProgressCallback(nullptr);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets {
 class ResourceDownloader;

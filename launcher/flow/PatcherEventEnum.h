@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "core/EnumKey.h"
+#include "tarnwick/core/EnumKey.h"
 
 namespace GameCode {
 

@@ -1,7 +1,7 @@
-#include "flow/PatcherFinishState.h"
+#include "tarnwick/launcher/flow/PatcherFinishState.h"
 
-#include "assets/AssetsManager.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

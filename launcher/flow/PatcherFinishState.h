@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/BaseFsmState.h"
+#include "tarnwick/core/BaseFsmState.h"
 
 namespace GameCode {
 

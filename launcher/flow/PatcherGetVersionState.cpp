@@ -1,11 +1,11 @@
-#include "flow/PatcherGetVersionState.h"
+#include "tarnwick/launcher/flow/PatcherGetVersionState.h"
 
-#include "flow/PatcherVersionReadyState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/internal/Raise.h"
-#include "services/GameConfig.h"
-#include "services/PatchHook.h"
-#include "services/VersionHelper.h"
+#include "tarnwick/launcher/flow/PatcherVersionReadyState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchHook.h"
+#include "tarnwick/launcher/services/VersionHelper.h"
 
 namespace GameCode {
 

@@ -2,8 +2,8 @@
 // unless the answer is missing or names a newer application build.
 #pragma once
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

@@ -1,8 +1,8 @@
-#include "flow/PatcherInitState.h"
+#include "tarnwick/launcher/flow/PatcherInitState.h"
 
-#include "engine/Application.h"
-#include "flow/PatcherGetVersionState.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/launcher/flow/PatcherGetVersionState.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

@@ -2,7 +2,7 @@
 // all inside Enter.
 #pragma once
 
-#include "core/BaseFsmState.h"
+#include "tarnwick/core/BaseFsmState.h"
 
 namespace GameCode {
 

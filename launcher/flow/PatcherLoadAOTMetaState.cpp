@@ -1,16 +1,13 @@
-#include "flow/PatcherLoadAOTMetaState.h"
+#include "tarnwick/launcher/flow/PatcherLoadAOTMetaState.h"
 
 #include <exception>
 
-#include "assets/AssetsManager.h"
-#include "engine/Log.h"
-#include "flow/PatcherLoadGameDllState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/PlatformHelper.h"
-#include "flow/internal/Raise.h"
-#include "interp/AotLibraries.h"
-#include "interp/MetadataRegistry.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/launcher/flow/PatcherLoadGameDllState.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
+#include "tarnwick/platform/interp/AotLibraries.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {
@@ -42,12 +39,6 @@ std::string PatcherLoadAOTMetaState::LocateAotMeta(const std::string& assetName)
            ".bytes";
 }
 
-void PatcherLoadAOTMetaState::ReportResourceFail(const std::string& message) {
-    Platform::Engine::Log::Error(message);
-    SetState<PatcherWaitChoiceState>();
-    internal::Raise(PatcherEventEnum::ResourceFail);
-}
-
 Platform::Tasks::Task<> PatcherLoadAOTMetaState::LoadAOTMetaBody() {
     auto self = shared_from_this();
     for (const std::string& name : AOTMetas) {
@@ -55,7 +46,7 @@ Platform::Tasks::Task<> PatcherLoadAOTMetaState::LoadAOTMetaBody() {
         co_await *handle;
         auto asset = handle->AssetObject();
         if (!asset) {
-            ReportResourceFail("DownLoad AOTMeta failed");
+            FailResource("DownLoad AOTMeta failed");
             co_return;
         }
         // A refused registration is reported inside the protected region, so an error of the
@@ -67,12 +58,12 @@ Platform::Tasks::Task<> PatcherLoadAOTMetaState::LoadAOTMetaBody() {
                 asset->Bytes(), Platform::Interp::MetadataMode::SuperSet);
             if (code != Platform::Interp::MetadataErrorCode::OK) {
                 failed = true;
-                ReportResourceFail(std::string(kRegisterFailedPrefix) + Platform::Interp::ToString(code));
+                FailResource(std::string(kRegisterFailedPrefix) + Platform::Interp::ToString(code));
             }
         } catch (const std::exception& e) {
             failed = true;
             error = e.what();
-            ReportResourceFail(std::string(kRegisterFailedPrefix) + error);
+            FailResource(std::string(kRegisterFailedPrefix) + error);
         }
         if (failed) co_return;
     }

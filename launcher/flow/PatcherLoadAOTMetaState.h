@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/launcher/flow/internal/LoadingState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 
-class PatcherLoadAOTMetaState : public Tarnwick::Core::BaseFsmState {
+class PatcherLoadAOTMetaState : public internal::LoadingState {
 public:
     // The start of the log line of a refused registration; the code's name or the error's
     // message follows.
@@ -30,7 +30,6 @@ public:
 private:
     void LoadAOTMeta();
     Platform::Tasks::Task<> LoadAOTMetaBody();
-    void ReportResourceFail(const std::string& message);
 };
 
 }  // namespace GameCode

@@ -1,13 +1,9 @@
-#include "flow/PatcherLoadGameDllState.h"
+#include "tarnwick/launcher/flow/PatcherLoadGameDllState.h"
 
-#include "assets/AssetsManager.h"
-#include "engine/Log.h"
-#include "flow/PatcherDownloadState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/PlatformHelper.h"
-#include "flow/internal/Raise.h"
-#include "interp/AssemblyLoader.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/platform/interp/AssemblyLoader.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 
@@ -26,7 +22,7 @@ void PatcherLoadGameDllState::LoadGameDll() {
 std::string PatcherLoadGameDllState::LocateDll(const std::string& assetName) {
     if (auto patch = PatchHook::Find<"GameCode-PatcherLoadGameDllState-LocateDll0">())
         return patch->Invoke<std::string>(this, assetName);
-    return "Assets/HotFix/Code/" + PlatformHelper::GetPlatformString() + "/" + assetName + ".bytes";
+    return CodeLocation(assetName);
 }
 
 Platform::Tasks::Task<> PatcherLoadGameDllState::LoadGameDllBody() {
@@ -35,9 +31,7 @@ Platform::Tasks::Task<> PatcherLoadGameDllState::LoadGameDllBody() {
     co_await *handle;
     auto asset = handle->AssetObject();
     if (!asset) {
-        Platform::Engine::Log::Error("DownLoad game dll failed");
-        SetState<PatcherWaitChoiceState>();
-        internal::Raise(PatcherEventEnum::ResourceFail);
+        FailResource("DownLoad game dll failed");
         co_return;
     }
     Platform::Interp::AssemblyLoader::Load(asset->Bytes());

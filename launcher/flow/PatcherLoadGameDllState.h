@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/launcher/flow/internal/LoadingState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 
-class PatcherLoadGameDllState : public Tarnwick::Core::BaseFsmState {
+class PatcherLoadGameDllState : public internal::LoadingState {
 public:
     PatcherLoadGameDllState() = default;
     void Enter() override;

@@ -1,19 +1,15 @@
-#include "flow/PatcherLoadHotFixDllState.h"
+#include "tarnwick/launcher/flow/PatcherLoadHotFixDllState.h"
 
 #include <exception>
 #include <sstream>
 
-#include "assets/AssetsManager.h"
-#include "codepatch/PatchLoader.h"
-#include "engine/Log.h"
-#include "flow/PatcherDownloadState.h"
-#include "flow/PatcherLoadAOTMetaState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/PlatformHelper.h"
-#include "flow/internal/Raise.h"
-#include "services/GameConfig.h"
-#include "services/PatchGlue.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/launcher/flow/PatchGlue.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherLoadAOTMetaState.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 
@@ -32,7 +28,7 @@ void PatcherLoadHotFixDllState::LoadHotFixDll() {
 std::string PatcherLoadHotFixDllState::LocateDll(const std::string& assetName) {
     if (auto patch = PatchHook::Find<"GameCode-PatcherLoadHotFixDllState-LocateDll0">())
         return patch->Invoke<std::string>(this, assetName);
-    return "Assets/HotFix/Code/" + PlatformHelper::GetPlatformString() + "/" + assetName + ".bytes";
+    return CodeLocation(assetName);
 }
 
 Platform::Tasks::Task<> PatcherLoadHotFixDllState::LoadHotFixDllBody() {
@@ -40,13 +36,8 @@ Platform::Tasks::Task<> PatcherLoadHotFixDllState::LoadHotFixDllBody() {
     auto handle = Platform::Assets::AssetsManager::LoadAssetAsync(LocateDll("HotFix"), 0);
     co_await *handle;
     auto asset = handle->AssetObject();
-    auto fail = [this](const std::string& message) {
-        Platform::Engine::Log::Error(message);
-        SetState<PatcherWaitChoiceState>();
-        internal::Raise(PatcherEventEnum::ResourceFail);
-    };
     if (!asset) {
-        fail("DownLoad hotfix dll failed");
+        FailResource("DownLoad hotfix dll failed");
         co_return;
     }
     if (!asset->Bytes().empty()) {
@@ -56,6 +47,7 @@ Platform::Tasks::Task<> PatcherLoadHotFixDllState::LoadHotFixDllBody() {
         try {
             // The build's operation keys and base-call proxies, which the patch relies on.
             PatchGlue::Install();
+            Platform::CodePatch::PatchLoader::SetCallInstructionLimit(10'000'000);  // per call
             Platform::CodePatch::PatchLoader::Load(stream, true, "HotFix");
             GameConfig::SetIsCodeHotfixed(true);
         } catch (const std::exception& e) {
@@ -63,7 +55,7 @@ Platform::Tasks::Task<> PatcherLoadHotFixDllState::LoadHotFixDllBody() {
             error = e.what();
         }
         if (failed) {
-            fail("HotFixDll Failed: " + error);
+            FailResource("HotFixDll Failed: " + error);
             co_return;
         }
     }

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/launcher/flow/internal/LoadingState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 
-class PatcherLoadHotFixDllState : public Tarnwick::Core::BaseFsmState {
+class PatcherLoadHotFixDllState : public internal::LoadingState {
 public:
     PatcherLoadHotFixDllState() = default;
     void Enter() override;

@@ -1,9 +1,9 @@
-#include "flow/PatcherSimulateDownloadState.h"
+#include "tarnwick/launcher/flow/PatcherSimulateDownloadState.h"
 
-#include "flow/PatcherFinishState.h"
-#include "flow/internal/Raise.h"
-#include "services/PatchHook.h"
-#include "tasks/Waits.h"
+#include "tarnwick/launcher/flow/PatcherFinishState.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
+#include "tarnwick/launcher/services/PatchHook.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 namespace GameCode {
 

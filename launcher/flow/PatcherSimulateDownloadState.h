@@ -2,8 +2,8 @@
 // 29/30), then the finish state follows in the frame of the 30th value.
 #pragma once
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

@@ -1,10 +1,10 @@
-#include "flow/PatcherUpdateManifestState.h"
+#include "tarnwick/launcher/flow/PatcherUpdateManifestState.h"
 
-#include "flow/PatcherLoadHotFixDllState.h"
-#include "flow/PatcherWaitChoiceState.h"
-#include "flow/internal/Raise.h"
-#include "services/AssetPackageHelper.h"
-#include "services/PatchHook.h"
+#include "tarnwick/launcher/flow/PatcherLoadHotFixDllState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/internal/Raise.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

@@ -1,8 +1,8 @@
 // Brings the asset package's manifest up to date, then moves on to the code patch.
 #pragma once
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

@@ -1,8 +1,8 @@
-#include "flow/PatcherVersionReadyState.h"
+#include "tarnwick/launcher/flow/PatcherVersionReadyState.h"
 
-#include "flow/PatcherUpdateManifestState.h"
-#include "services/AssetPackageHelper.h"
-#include "services/PatchHook.h"
+#include "tarnwick/launcher/flow/PatcherUpdateManifestState.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

@@ -1,8 +1,8 @@
 // Starts the asset package, then moves on to the manifest update.
 #pragma once
 
-#include "core/BaseFsmState.h"
-#include "tasks/Task.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

@@ -1,6 +1,6 @@
-#include "flow/PatcherWaitChoiceState.h"
+#include "tarnwick/launcher/flow/PatcherWaitChoiceState.h"
 
-#include "services/PatchHook.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

@@ -1,7 +1,7 @@
 // The state the flow rests in while the confirm dialog waits for the player.
 #pragma once
 
-#include "core/BaseFsmState.h"
+#include "tarnwick/core/BaseFsmState.h"
 
 namespace GameCode {
 

@@ -1,6 +1,6 @@
-#include "flow/PlatformHelper.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
 
-#include "services/PatchHook.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

@@ -1,10 +1,10 @@
-#include "services/AnalyticsHelper.h"
+#include "tarnwick/launcher/services/AnalyticsHelper.h"
 
-#include "analytics/AnalyticsApp.h"
-#include "analytics/AnalyticsEvents.h"
-#include "analytics/CrashReports.h"
-#include "engine/Log.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
+#include "tarnwick/platform/analytics/AnalyticsEvents.h"
+#include "tarnwick/platform/analytics/CrashReports.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

@@ -1,15 +1,15 @@
-#include "services/AssetPackageHelper.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
 
 #include <fmt/format.h>
 
-#include "assets/AssetsManager.h"
-#include "core/Errors.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
-#include "services/BuildinFileHelper.h"
-#include "services/GameConfig.h"
-#include "services/PatchHook.h"
-#include "services/RemoteServices.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchHook.h"
+#include "tarnwick/launcher/services/RemoteServices.h"
 
 namespace GameCode {
 

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "assets/AssetPackage.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/assets/AssetPackage.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

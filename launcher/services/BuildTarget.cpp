@@ -1,9 +1,9 @@
-#include "services/BuildTarget.h"
+#include "tarnwick/launcher/services/BuildTarget.h"
 
 #include <cctype>
 #include <charconv>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace GameCode {
 namespace {

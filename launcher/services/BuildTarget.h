@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "core/EnumKey.h"
+#include "tarnwick/core/EnumKey.h"
 
 namespace GameCode {
 

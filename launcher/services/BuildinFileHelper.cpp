@@ -1,10 +1,10 @@
-#include "services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
 
-#include "core/Errors.h"
-#include "engine/Json.h"
-#include "engine/Resources.h"
-#include "services/GameQueryServices.h"
-#include "services/PatchHook.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Json.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/GameQueryServices.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

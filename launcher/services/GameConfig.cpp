@@ -1,14 +1,14 @@
-#include "services/GameConfig.h"
+#include "tarnwick/launcher/services/GameConfig.h"
 
 #include <fmt/format.h>
 
 #include <exception>
 #include <utility>
 
-#include "core/Errors.h"
-#include "engine/Json.h"
-#include "engine/Resources.h"
-#include "services/PatchHook.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Json.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {

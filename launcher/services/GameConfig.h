@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "services/BuildTarget.h"
-#include "services/Version.h"
+#include "tarnwick/launcher/services/BuildTarget.h"
+#include "tarnwick/launcher/services/Version.h"
 
 namespace GameCode {
 

@@ -1,7 +1,7 @@
-#include "services/GameQueryServices.h"
+#include "tarnwick/launcher/services/GameQueryServices.h"
 
-#include "services/BuildinFileHelper.h"
-#include "services/PatchHook.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 bool GameQueryServices::CompareFileCRC = false;
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "assets/IBuildinQueryServices.h"
+#include "tarnwick/platform/assets/IBuildinQueryServices.h"
 
 class GameQueryServices : public Platform::Assets::IBuildinQueryServices {
 public:

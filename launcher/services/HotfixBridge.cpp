@@ -1,4 +1,4 @@
-#include "services/HotfixBridge.h"
+#include "tarnwick/launcher/services/HotfixBridge.h"
 
 namespace GameCode {
 

@@ -37,16 +37,16 @@
 #include <type_traits>
 #include <vector>
 
-#include "codepatch/BridgeListMarker.h"
-#include "core/EntityEventHandler.h"
-#include "core/Type.h"
-#include "engine/Engine.h"
-#include "engine/Scene.h"
-#include "input/PointerEventData.h"
-#include "services/IEnumerator.h"
-#include "services/PatchEnumerator.h"
-#include "services/PatchFunction.h"
-#include "ui/UIActionOf.h"
+#include "tarnwick/platform/codepatch/BridgeListMarker.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/core/Type.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Scene.h"
+#include "tarnwick/platform/input/PointerEventData.h"
+#include "tarnwick/launcher/services/IEnumerator.h"
+#include "tarnwick/launcher/services/PatchEnumerator.h"
+#include "tarnwick/launcher/services/PatchFunction.h"
+#include "tarnwick/platform/ui/UIActionOf.h"
 
 namespace GameCode {
 

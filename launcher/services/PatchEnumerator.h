@@ -3,8 +3,8 @@
 // runs `reset`. Each gets the functions' bound object first, when there is one.
 #pragma once
 
-#include "services/IEnumerator.h"
-#include "services/PatchFunction.h"
+#include "tarnwick/launcher/services/IEnumerator.h"
+#include "tarnwick/launcher/services/PatchFunction.h"
 
 namespace GameCode {
 

@@ -10,8 +10,8 @@
 
 #include <utility>
 
-#include "codepatch/PatchEntry.h"
-#include "services/PatchValues.h"
+#include "tarnwick/platform/codepatch/PatchEntry.h"
+#include "tarnwick/launcher/services/PatchValues.h"
 
 namespace GameCode {
 

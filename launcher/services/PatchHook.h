@@ -33,10 +33,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "codepatch/PatchRegistry.h"
-#include "services/PatchOperations.h"
-#include "services/PatchValues.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/launcher/services/PatchOperations.h"
+#include "tarnwick/launcher/services/PatchValues.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 

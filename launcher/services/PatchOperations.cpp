@@ -1,4 +1,4 @@
-#include "services/PatchOperations.h"
+#include "tarnwick/launcher/services/PatchOperations.h"
 
 namespace GameCode {
 

@@ -20,8 +20,9 @@
 // actions with the private helpers that build and run them, the analytics continuation, the
 // download's completion test and callbacks' wrappers); the bodies of asynchronous operations
 // (the operation that starts a body carries the hook) and private helpers that are part of a
-// hooked operation's body; SkipSplashLogo; the bridge list; the base-call proxies and the
-// code-patch glue; operations for tests only.
+// hooked operation's body; VersionHelper's request text and signature, which are a format and
+// a digest (its scramble rule is its own operation and carries the hook); SkipSplashLogo; the
+// bridge list; the base-call proxies and the code-patch glue; operations for tests only.
 #pragma once
 
 #include <array>
@@ -45,7 +46,7 @@ public:
     PatchOperations() = delete;
 
     // Every hooked operation, in number order.
-    static constexpr std::array<PatchOperation, 110> Table{{
+    static constexpr std::array<PatchOperation, 108> Table{{
         {0, "GameQueryServices-Query0"},
 
         {1, "GameCode-AnalyticsHelper-Init0"},
@@ -76,8 +77,6 @@ public:
 
         {21, "GameCode-VersionHelper-GetVersion0"},
         {22, "GameCode-VersionHelper-IsNeedUpdateApk0"},
-        {23, "GameCode-VersionHelper-GetRequestText0"},
-        {24, "GameCode-VersionHelper-Sign0"},
         {25, "GameCode-VersionHelper-Scramble0"},
 
         {30, "GameCode-Patcher-ClaimInstance0"},

@@ -1,6 +1,6 @@
-#include "services/PatchValues.h"
+#include "tarnwick/launcher/services/PatchValues.h"
 
-#include "services/PatchOperations.h"
+#include "tarnwick/launcher/services/PatchOperations.h"
 
 namespace GameCode::PatchValues::internal {
 

@@ -41,10 +41,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/Value.h"
-#include "core/EntityEventHandler.h"
-#include "core/Type.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/Value.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/core/Type.h"
 
 namespace GameCode::PatchValues {
 

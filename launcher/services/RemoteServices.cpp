@@ -1,6 +1,6 @@
-#include "services/RemoteServices.h"
+#include "tarnwick/launcher/services/RemoteServices.h"
 
-#include "services/PatchHook.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "assets/IRemoteServices.h"
-#include "services/AssetPackageHelper.h"
+#include "tarnwick/platform/assets/IRemoteServices.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
 
 namespace GameCode {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "services/Version.h"
-#include "tasks/Task.h"
+#include "tarnwick/launcher/services/Version.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 
@@ -38,6 +38,8 @@ public:
     static bool IsNeedUpdateApk();
 
     // ---- the protocol's pieces ----
+    // The request text and its signature are a format and a digest and carry no patch hook;
+    // the scramble rule carries one.
     // "b={GameBuildTarget name, or its number}&v={BundleVersion}".
     static std::string GetRequestText();
     // MD5 of the bytes as 32 lower-case hexadecimal digits.

@@ -1,13 +1,13 @@
-#include "ui/CustomInputModule.h"
+#include "tarnwick/launcher/ui/CustomInputModule.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "engine/GameObject.h"
-#include "input/EventDelivery.h"
-#include "input/EventSystem.h"
-#include "services/PatchHook.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/input/EventDelivery.h"
+#include "tarnwick/platform/input/EventSystem.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {

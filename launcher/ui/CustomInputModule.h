@@ -17,10 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "input/ActionEvent.h"
-#include "input/InputSource.h"
-#include "input/PointerInputModule.h"
-#include "input/Vector2.h"
+#include "tarnwick/platform/input/ActionEvent.h"
+#include "tarnwick/platform/input/InputSource.h"
+#include "tarnwick/platform/input/PointerInputModule.h"
+#include "tarnwick/platform/input/Vector2.h"
 
 namespace GameCode {
 

@@ -1,18 +1,16 @@
-#include "ui/LangHelper.h"
+#include "tarnwick/launcher/ui/LangHelper.h"
 
 #include <string>
 
-#include "core/Utils.h"
-#include "engine/Application.h"
-#include "engine/Preferences.h"
-#include "services/PatchHook.h"
+#include "tarnwick/core/Utils.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Preferences.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
-namespace {
 
-using Platform::Engine::SystemLanguage;
-
-int IndexOfSystemLanguage() {
+int SystemLangIndex() {
+    using Platform::Engine::SystemLanguage;
     switch (Platform::Engine::Application::GetSystemLanguage()) {
         case SystemLanguage::Chinese:
         case SystemLanguage::ChineseTraditional:
@@ -24,8 +22,6 @@ int IndexOfSystemLanguage() {
     }
 }
 
-}  // namespace
-
 int LangHelper::GetLangIndex() {
     if (auto patch = PatchHook::Find<"GameCode-LangHelper-GetLangIndex0">())
         return patch->InvokeStatic<int>();
@@ -33,7 +29,7 @@ int LangHelper::GetLangIndex() {
     // Text that does not parse, or overflows, reads as 0 (the conversion never fails).
     int index = Tarnwick::Core::Utils::ToInt(Preferences::GetString("Lang", "-1"));
     if (index != -1) return index;
-    index = IndexOfSystemLanguage();
+    index = SystemLangIndex();
     Preferences::SetString("Lang", std::to_string(index));
     return index;
 }

@@ -16,4 +16,7 @@ public:
     static int GetLangIndex();
 };
 
+// The index that the system language gives (see above); asks nothing stored and stores nothing.
+int SystemLangIndex();
+
 }  // namespace GameCode

@@ -1,9 +1,9 @@
-#include "ui/PatcherConfirmCtrl.h"
+#include "tarnwick/launcher/ui/PatcherConfirmCtrl.h"
 
 #include <any>
 
-#include "core/Errors.h"
-#include "services/PatchHook.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {

@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "core/EntityEventHandler.h"
-#include "engine/GameObject.h"
-#include "ui/ConfirmCtrlData.h"
-#include "ui/PatcherConfirmView.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/launcher/ui/ConfirmCtrlData.h"
+#include "tarnwick/launcher/ui/PatcherConfirmView.h"
 
 namespace GameCode {
 

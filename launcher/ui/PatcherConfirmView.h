@@ -3,9 +3,9 @@
 // shown by activating this object and hidden by deactivating it.
 #pragma once
 
-#include "engine/Behaviour.h"
-#include "ui/Button.h"
-#include "ui/Text.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/ui/Button.h"
+#include "tarnwick/platform/ui/Text.h"
 
 namespace GameCode {
 

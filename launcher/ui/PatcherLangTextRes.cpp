@@ -1,14 +1,14 @@
-#include "ui/PatcherLangTextRes.h"
+#include "tarnwick/launcher/ui/PatcherLangTextRes.h"
 
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <string_view>
 
-#include "core/Errors.h"
-#include "core/Utf8.h"
-#include "engine/Log.h"
-#include "services/PatchHook.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Utf8.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/services/PatchHook.h"
 
 namespace GameCode {
 namespace {

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Resources.h"
-#include "ui/PatcherTextResEnum.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/ui/PatcherTextResEnum.h"
 
 namespace GameCode {
 

@@ -1,9 +1,9 @@
-#include "ui/SkipSplashLogo.h"
+#include "tarnwick/launcher/ui/SkipSplashLogo.h"
 
 #include <atomic>
 #include <thread>
 
-#include "engine/SplashScreen.h"
+#include "tarnwick/platform/engine/SplashScreen.h"
 
 void SkipSplashLogo::RegisterStartupHook() {
     static std::atomic<bool> registered{false};

@@ -1,14 +1,14 @@
-#include "analytics/AnalyticsApp.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
 
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 
-#include "analytics/CrashReports.h"
-#include "analytics/internal/CheckState.h"
-#include "analytics/internal/Workers.h"
-#include "engine/Application.h"
+#include "tarnwick/platform/analytics/CrashReports.h"
+#include "tarnwick/platform/analytics/internal/CheckState.h"
+#include "tarnwick/platform/analytics/internal/Workers.h"
+#include "tarnwick/platform/engine/Application.h"
 
 namespace Platform::Analytics {
 
@@ -45,7 +45,7 @@ struct AppState {
 };
 
 AppState& S() {
-    static AppState* s = new AppState();  // outlives the worker threads joined at exit
+    static AppState* s = new AppState();  // outlives the runtime's threads that read it
     return *s;
 }
 
@@ -80,6 +80,8 @@ DependencyCheck AnalyticsApp::CheckAndFixDependenciesAsync() {
         control = s.control;
         releasesAtStart = s.releases;  // a release after this call lets the check go on
     }
+    // A held check must not hold up the runtime's stop.
+    internal::SetBeforeStop([] { ReleaseChecksForTests(); });
     internal::RunOnWorker([check, state, control, releasesAtStart] {
         AppState& s = S();
         if (control.hold) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "analytics/DependencyCheck.h"
+#include "tarnwick/platform/analytics/DependencyCheck.h"
 
 namespace Platform::Analytics {
 

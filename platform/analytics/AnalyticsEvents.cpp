@@ -1,11 +1,11 @@
-#include "analytics/AnalyticsEvents.h"
+#include "tarnwick/platform/analytics/AnalyticsEvents.h"
 
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "analytics/AnalyticsApp.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::Analytics {
 namespace {

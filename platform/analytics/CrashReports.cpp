@@ -1,4 +1,4 @@
-#include "analytics/CrashReports.h"
+#include "tarnwick/platform/analytics/CrashReports.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "analytics/AnalyticsApp.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::Analytics {
 namespace {

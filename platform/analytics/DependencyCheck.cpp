@@ -1,11 +1,11 @@
-#include "analytics/DependencyCheck.h"
+#include "tarnwick/platform/analytics/DependencyCheck.h"
 
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
-#include "analytics/internal/CheckState.h"
-#include "analytics/internal/Workers.h"
+#include "tarnwick/platform/analytics/internal/CheckState.h"
+#include "tarnwick/platform/analytics/internal/Workers.h"
 
 namespace Platform::Analytics {
 

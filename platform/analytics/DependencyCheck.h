@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "analytics/DependencyStatus.h"
+#include "tarnwick/platform/analytics/DependencyStatus.h"
 
 namespace Platform::Analytics {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "assets/AsyncOperation.h"
-#include "engine/Resources.h"
+#include "tarnwick/platform/assets/AsyncOperation.h"
+#include "tarnwick/platform/engine/Resources.h"
 
 namespace Platform::Assets {
 

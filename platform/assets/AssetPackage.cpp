@@ -1,18 +1,19 @@
-#include "assets/AssetPackage.h"
+#include "tarnwick/platform/assets/AssetPackage.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
-#include "assets/AssetsManager.h"
-#include "assets/BuildinFiles.h"
-#include "assets/CacheStore.h"
-#include "assets/FileNames.h"
-#include "assets/internal/BackgroundWorker.h"
-#include "assets/internal/Lifetime.h"
-#include "assets/internal/TransferWorker.h"
-#include "engine/Application.h"
-#include "engine/Resources.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/platform/assets/CacheStore.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/internal/BackgroundWorker.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
+#include "tarnwick/platform/assets/internal/Downloads.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +22,13 @@ namespace Platform::Assets {
 using internal::RunInBackground;
 
 // In the coroutine bodies below every awaited task or completion is first stored in a named
-// local: g++ 12 mishandles non-trivial temporaries (lambdas holding strings) that live across
-// a suspension within one full-expression.
+// local, named for what it waits on: g++ 12 mishandles non-trivial temporaries (lambdas
+// holding strings) that live across a suspension within one full-expression.
+//
+// Errors (the layer's convention, AssetsManager.h): inside an operation's body a failure is
+// an exception carrying the text the operation fails with; Drive turns it into the failed
+// status and logs it. The blocking CacheStore calls return an error text, turned into an
+// exception here.
 
 struct AssetPackage::Active {
     std::shared_ptr<const PackageManifest> manifest;
@@ -33,7 +39,10 @@ struct AssetPackage::Settings {
     std::string publicKey;  // empty: read from the resource at initialisation
     fs::path cacheRoot;     // empty: the application's data folder
     TransferSettings transfer;
+    int lockWaitSeconds = 60;
 };
+
+using internal::ReadOutcome;
 
 namespace {
 
@@ -56,12 +65,20 @@ std::string WithTicks(const std::string& url) {
     return url + (url.find('?') == std::string::npos ? "?" : "&") + std::to_string(ticks);
 }
 
-// The bytes of a file, or why they are not usable.
-struct ReadOutcome {
-    bool ok = false;
-    std::string bytes;
-    std::string error;
-};
+// A whole file (at most `maxBytes`), or why it could not be read. Blocking.
+ReadOutcome ReadLocal(const fs::path& file, std::int64_t maxBytes) {
+    ReadOutcome r;
+    if (auto bytes = CacheStore::ReadFile(file, &r.error, maxBytes)) {
+        r.ok = true;
+        r.bytes = std::move(*bytes);
+    }
+    return r;
+}
+
+// The same, read on the file worker.
+Tasks::Completion<ReadOutcome> ReadOnWorker(fs::path file, std::int64_t maxBytes) {
+    return RunInBackground<ReadOutcome>([file, maxBytes] { return ReadLocal(file, maxBytes); });
+}
 
 ReadOutcome ReadAndVerify(const fs::path& path, const ManifestFile& file, bool removeIfBad) {
     ReadOutcome r;
@@ -81,9 +98,16 @@ ReadOutcome ReadAndVerify(const fs::path& path, const ManifestFile& file, bool r
     return r;
 }
 
+// The cause of a failed package operation goes to the manager's log: the launcher reports
+// only the status, and a start that fails is not reported at all.
+void LogFailure(const std::string& package, const std::string& what, const std::string& why) {
+    AssetsManager::LogDiagnostic("Package '" + package + "' " + what + ": " + why);
+}
+
 // Runs an operation's body to its end: an error that escapes it fails the operation with its
-// message; a reset of the engine cancels it.
-Tasks::FireAndForget Drive(std::shared_ptr<AsyncOperation> op, Tasks::Task<> body) {
+// message (and logs it, as `what` of the package); a reset of the engine cancels it.
+Tasks::FireAndForget Drive(std::shared_ptr<AsyncOperation> op, Tasks::Task<> body,
+                           std::string package, std::string what) {
     try {
         co_await body;
         op->FinishSucceed();
@@ -91,6 +115,7 @@ Tasks::FireAndForget Drive(std::shared_ptr<AsyncOperation> op, Tasks::Task<> bod
         op->FinishCancelled();
     } catch (const std::exception& e) {
         op->FinishFailed(e.what());
+        LogFailure(package, what, e.what());
     }
 }
 
@@ -128,6 +153,10 @@ bool AssetPackage::IsHeld(const std::string& location) const {
     return m_Cache && m_Cache->Holds(m_Active->manifest->Files[static_cast<std::size_t>(i)]);
 }
 
+void AssetPackage::ReleaseCacheFolder() {
+    if (m_Cache) m_Cache->Unlock();
+}
+
 template <class Op>
 std::shared_ptr<Op> AssetPackage::Begin() {
     auto op = std::make_shared<Op>();
@@ -152,6 +181,7 @@ std::shared_ptr<InitializationOperation> AssetPackage::InitializeAsync(
     if (!p.RemoteServices && !m_Init) {
         ++m_InitializeCalls;
         op->FinishFailed("The package '" + m_Name + "' needs a remote-address service online.");
+        LogFailure(m_Name, "did not start", op->Error());
         return op;
     }
     if (!Claim(*op, p, PlayMode::Online)) return op;
@@ -172,22 +202,22 @@ bool AssetPackage::Claim(InitializationOperation& op, const InitializeParameters
     m_Settings->publicKey = p.PublicKeyPem;
     m_Settings->cacheRoot = p.CacheRoot;
     m_Settings->transfer = p.Transfer;
+    m_Settings->lockWaitSeconds = p.CacheLockWaitSeconds;
     return true;
 }
 
 void AssetPackage::StartInitialize(std::shared_ptr<InitializationOperation> op) {
     m_Init = op;
-    Drive(op, InitializeBody(shared_from_this(), op));
+    Drive(op, InitializeBody(shared_from_this(), op), m_Name, "did not start");
 }
 
 Tasks::Task<> AssetPackage::InitializeBody(std::shared_ptr<AssetPackage> self,
                                            std::shared_ptr<InitializationOperation> op) {
     auto settings = self->m_Settings;
     bool online = self->m_Mode == PlayMode::Online;
-    fs::path buildin = BuildinPackageFolder(self->m_Name);
     std::string name = self->m_Name;
     // Blocking look-ups (resource and data folders) stay off the main thread.
-    auto job1 = RunInBackground<fs::path>([settings, online, name] {
+    auto lookingUp = RunInBackground<fs::path>([settings, online, name] {
         if (settings->publicKey.empty())
             if (auto key = Engine::Resources::LoadText(kPublicKeyResource))
                 settings->publicKey = key->Text();
@@ -197,97 +227,226 @@ Tasks::Task<> AssetPackage::InitializeBody(std::shared_ptr<AssetPackage> self,
                             : settings->cacheRoot;
         return root / name;
     });
-    fs::path cacheRoot = co_await job1;
+    fs::path cacheRoot = co_await lookingUp;
     if (!online) {
-        auto job2 = RunInBackground<std::string>([buildin, name] {
-            std::string error;
-            auto text = CacheStore::ReadFile(buildin / PackageManifest::VersionFileName(name),
-                                             &error, 4096);
-            if (!text)
-                throw std::runtime_error("No built-in version of package '" + name + "': " + error);
-            return Trim(*text);
-        });
-        std::string version = co_await job2;
-        if (!IsPlainVersion(version))
-            throw std::runtime_error("The built-in version of package '" + name +
-                                     "' is not a plain version");
-        auto job3 = RunInBackground<std::string>([buildin, name, version] {
-            std::string error;
-            auto text = CacheStore::ReadFile(
-                buildin / PackageManifest::ManifestFileName(name, version), &error);
-            if (!text) throw std::runtime_error("No built-in manifest: " + error);
-            return std::move(*text);
-        });
-        std::string bytes = co_await job3;
-        auto read = self->ReadManifest(std::move(bytes), version);
-        auto manifest = co_await read;
-        auto activate = self->Activate(manifest);
-        co_await activate;
+        auto reading = self->ReadFromSource(Source::Shipped, "", 0);
+        SourceRead shipped = co_await reading;
+        if (shipped.version.empty()) throw std::runtime_error(shipped.why);
+        if (!shipped.manifest) throw std::runtime_error("No built-in manifest: " + shipped.why);
+        auto activating = self->Activate(shipped.manifest);
+        co_await activating;
         op->FinishSucceed();
         co_return;
     }
 
     auto cache = std::make_shared<CacheStore>(cacheRoot);
     self->m_Cache = cache;
-    auto job4 = RunInBackground<std::string>([cache] { return cache->Open(); });
-    std::string error = co_await job4;
-    if (!error.empty()) throw std::runtime_error(error);
+    auto opening = self->OpenCache();
+    co_await opening;
 
     // Start from the saved manifest, else from the one the application ships; having
     // neither only means the manifest must be updated before anything loads.
-    for (int source = 0; source < 2 && !self->m_Active; ++source) {
-        std::string why;
+    for (Source source : {Source::Saved, Source::Shipped}) {
         std::shared_ptr<const PackageManifest> manifest;
         try {
-            auto job5 = RunInBackground<std::pair<std::string, std::string>>(
-                [cache, buildin, name, source]() -> std::pair<std::string, std::string> {
-                    fs::path versionFile = source == 0
-                                               ? cache->VersionFile()
-                                               : buildin / PackageManifest::VersionFileName(name);
-                    auto v = CacheStore::ReadFile(versionFile, nullptr, 4096);
-                    if (!v) return {};
-                    std::string version = Trim(*v);
-                    if (!IsPlainVersion(version)) return {};
-                    fs::path dir = source == 0 ? cache->ManifestsDir() : buildin;
-                    auto m = CacheStore::ReadFile(dir /
-                                                  PackageManifest::ManifestFileName(name, version));
-                    if (!m) return {};
-                    return {version, std::move(*m)};
-                });
-            auto [version, bytes] = co_await job5;
-            if (!version.empty()) {
-                auto read = self->ReadManifest(std::move(bytes), version);
-                manifest = co_await read;
-            }
+            auto reading = self->ReadFromSource(source, "", 0);
+            SourceRead read = co_await reading;
+            if (read.manifest) self->RequireSequence(*read.manifest);
+            manifest = read.manifest;
         } catch (const Tasks::Cancelled&) {
             throw;
         } catch (const std::exception& e) {
-            why = e.what();
+            AssetsManager::LogDiagnostic("Package '" + name + "': the " + SourceName(source) +
+                                         " manifest is not used: " + e.what());
         }
-        if (!why.empty())
-            AssetsManager::LogDiagnostic("Package '" + name + "': the " +
-                                         (source == 0 ? "saved" : "built-in") +
-                                         " manifest is not used: " + why);
         if (manifest) {
-            auto activate = self->Activate(manifest);
-            co_await activate;
+            auto activating = self->Activate(manifest);
+            co_await activating;
+            break;
         }
     }
     op->FinishSucceed();
+}
+
+Tasks::Task<> AssetPackage::OpenCache() {
+    auto cache = m_Cache;
+    // The lock, then the opening, in one trip to the worker while the folder is free.
+    auto lockAndOpen = [cache] {
+        std::optional<std::string> error;  // none: another launcher holds the folder
+        if (cache->TryLock() != CacheStore::LockState::Busy) error = cache->Open();
+        return error;
+    };
+    auto opening = RunInBackground<std::optional<std::string>>(lockAndOpen);
+    std::optional<std::string> error = co_await opening;
+    if (!error) {
+        // Another launcher uses the folder: wait for it to close, then go on; a launcher that
+        // stays longer than the limit makes the start fail with the reason.
+        int limit = std::max(0, m_Settings->lockWaitSeconds);
+        std::string folder = cache->Root().string();
+        AssetsManager::LogDiagnostic("Package '" + m_Name + "': the cache folder '" + folder +
+                                     "' is in use by another launcher; waiting up to " +
+                                     std::to_string(limit) + " s for it to close");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+        while (!error) {
+            auto retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            if (retryAt > deadline)
+                throw std::runtime_error("The cache folder '" + folder +
+                                         "' is in use by another launcher (waited " +
+                                         std::to_string(limit) + " s)");
+            auto pausing = Tasks::WaitUntil(
+                [retryAt] { return std::chrono::steady_clock::now() >= retryAt; });
+            co_await pausing;
+            auto retrying = RunInBackground<std::optional<std::string>>(lockAndOpen);
+            error = co_await retrying;
+        }
+        AssetsManager::LogDiagnostic("Package '" + m_Name + "': the cache folder '" + folder +
+                                     "' is free; starting");
+    }
+    if (!error->empty()) throw std::runtime_error(*error);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sources: the saved cache, the application's shipped files, the remote host
+
+const char* AssetPackage::SourceName(Source source) {
+    switch (source) {
+        case Source::Saved: return "saved";
+        case Source::Shipped: return "built-in";
+        case Source::Remote: return "remote";
+    }
+    return "";
+}
+
+Tasks::Task<ReadOutcome> AssetPackage::ReadText(Source source, std::string fileName,
+                                                std::int64_t maxBytes, bool appendTimeTicks,
+                                                int timeoutSeconds) {
+    if (source == Source::Remote) {
+        ReadOutcome fetched;
+        try {
+            auto fetching = FetchText(fileName, appendTimeTicks, maxBytes, timeoutSeconds);
+            fetched.bytes = co_await fetching;
+            fetched.ok = true;
+        } catch (const Tasks::Cancelled&) {
+            throw;
+        } catch (const std::exception& e) {
+            fetched.error = e.what();
+        }
+        co_return fetched;
+    }
+    auto reading = ReadOnWorker(LocalPath(source, fileName), maxBytes);
+    co_return co_await reading;
+}
+
+fs::path AssetPackage::LocalFolder(Source source) const {
+    return source == Source::Shipped ? BuildinPackageFolder(m_Name) : m_Cache->ManifestsDir();
+}
+
+fs::path AssetPackage::LocalPath(Source source, const std::string& fileName) const {
+    // The cache keeps the saved version as "Version"; the shipped folder as on the host.
+    if (source == Source::Saved && fileName == PackageManifest::VersionFileName(m_Name))
+        return m_Cache->VersionFile();
+    return LocalFolder(source) / fileName;
+}
+
+AssetPackage::VersionRead AssetPackage::NamedVersion(Source source, const std::string& package,
+                                                     const ReadOutcome& text) {
+    VersionRead r;
+    if (!text.ok) {
+        r.why = source == Source::Remote  ? "Cannot get the package version: " + text.error
+                : source == Source::Saved ? "No saved version: " + text.error
+                                          : "No built-in version of package '" + package +
+                                                "': " + text.error;
+        return r;
+    }
+    std::string version = Trim(text.bytes);
+    if (!IsPlainVersion(version)) {
+        r.why = source == Source::Remote
+                    ? std::string("The package version text is not a plain version.")
+                    : "The " + std::string(SourceName(source)) + " version of package '" +
+                          package + "' is not a plain version";
+        return r;
+    }
+    r.version = std::move(version);
+    return r;
+}
+
+Tasks::Task<AssetPackage::VersionRead> AssetPackage::ReadVersion(Source source,
+                                                                bool appendTimeTicks,
+                                                                int timeoutSeconds) {
+    auto reading = ReadText(source, PackageManifest::VersionFileName(m_Name),
+                            PackageManifest::MaxVersionFileBytes, appendTimeTicks,
+                            timeoutSeconds);
+    ReadOutcome text = co_await reading;
+    co_return NamedVersion(source, m_Name, text);
+}
+
+Tasks::Task<AssetPackage::SourceRead> AssetPackage::ReadFromSource(Source source,
+                                                                  std::string version,
+                                                                  int timeoutSeconds) {
+    SourceRead r;
+    ReadOutcome text;
+    if (source == Source::Remote) {
+        if (version.empty()) {
+            auto asking = ReadVersion(source, false, timeoutSeconds);
+            VersionRead named = co_await asking;
+            if (named.version.empty()) {
+                r.why = std::move(named.why);
+                co_return r;
+            }
+            version = std::move(named.version);
+        }
+        auto fetching = ReadText(source, PackageManifest::ManifestFileName(m_Name, version),
+                                 PackageManifest::MaxBytes, false, timeoutSeconds);
+        text = co_await fetching;
+    } else {
+        // Both files in one trip to the worker.
+        std::string name = m_Name;
+        fs::path versionFile = LocalPath(source, PackageManifest::VersionFileName(name));
+        fs::path folder = LocalFolder(source);
+        auto reading = RunInBackground<std::pair<VersionRead, ReadOutcome>>(
+            [source, name, version, versionFile, folder] {
+                VersionRead named{version, {}};
+                if (named.version.empty())
+                    named = NamedVersion(
+                        source, name,
+                        ReadLocal(versionFile, PackageManifest::MaxVersionFileBytes));
+                ReadOutcome manifest;
+                if (!named.version.empty())
+                    manifest = ReadLocal(
+                        folder / PackageManifest::ManifestFileName(name, named.version),
+                        PackageManifest::MaxBytes);
+                return std::make_pair(std::move(named), std::move(manifest));
+            });
+        std::pair<VersionRead, ReadOutcome> read = co_await reading;
+        if (read.first.version.empty()) {
+            r.why = std::move(read.first.why);
+            co_return r;
+        }
+        version = std::move(read.first.version);
+        text = std::move(read.second);
+    }
+    r.version = version;
+    if (!text.ok) {
+        r.why = std::move(text.error);
+        co_return r;
+    }
+    r.bytes = std::make_shared<const std::string>(std::move(text.bytes));
+    auto verifying = ReadManifest(r.bytes, version);
+    r.manifest = co_await verifying;
+    co_return r;
 }
 
 // ---------------------------------------------------------------------------------------
 // Manifests
 
 Tasks::Task<std::shared_ptr<const PackageManifest>> AssetPackage::ReadManifest(
-    std::string bytes, std::string version) {
+    std::shared_ptr<const std::string> bytes, std::string version) {
     auto key = m_Settings->publicKey;
     auto cache = m_Cache;
     std::string name = m_Name;
-    auto shared = std::make_shared<std::string>(std::move(bytes));
-    auto job6 = RunInBackground<std::shared_ptr<const PackageManifest>>(
-        [shared, key, cache, name, version]() -> std::shared_ptr<const PackageManifest> {
-            auto m = std::make_shared<PackageManifest>(PackageManifest::Parse(*shared, key));
+    auto verifying = RunInBackground<std::shared_ptr<const PackageManifest>>(
+        [bytes, key, cache, name, version]() -> std::shared_ptr<const PackageManifest> {
+            auto m = std::make_shared<PackageManifest>(PackageManifest::Parse(*bytes, key));
             if (m->PackageName != name)
                 throw ManifestError("The manifest is refused: it belongs to package '" +
                                     m->PackageName + "', not '" + name + "'.");
@@ -297,7 +456,36 @@ Tasks::Task<std::shared_ptr<const PackageManifest>> AssetPackage::ReadManifest(
             if (cache) cache->Verify(*m);
             return m;
         });
-    co_return co_await job6;
+    co_return co_await verifying;
+}
+
+void AssetPackage::RequireSequence(const PackageManifest& manifest) const {
+    if (!m_Cache) return;
+    std::uint64_t accepted = m_Cache->AcceptedSequence();
+    if (manifest.Sequence < accepted)
+        throw ManifestError("The manifest is refused: version '" + manifest.Version +
+                            "' has sequence number " + std::to_string(manifest.Sequence) +
+                            ", below " + std::to_string(accepted) +
+                            ", the highest this device has accepted for package '" + m_Name +
+                            "' (an older version served after a newer one).");
+}
+
+Tasks::Task<> AssetPackage::Accept(std::shared_ptr<const PackageManifest> manifest,
+                                   bool saveVersion) {
+    auto cache = m_Cache;
+    if (!cache) co_return;
+    std::string version = manifest->Version;
+    std::uint64_t sequence = manifest->Sequence;
+    auto saving = RunInBackground<std::string>([cache, version, sequence, saveVersion] {
+        if (saveVersion) {
+            std::string error = cache->WriteAtomic(cache->VersionFile(), version);
+            if (!error.empty()) return "Cannot save the package version: " + error;
+        }
+        std::string error = cache->AcceptSequence(sequence);
+        return error.empty() ? error : "Cannot save the package sequence number: " + error;
+    });
+    std::string error = co_await saving;
+    if (!error.empty()) throw std::runtime_error(error);
 }
 
 Tasks::Task<> AssetPackage::Activate(std::shared_ptr<const PackageManifest> manifest) {
@@ -316,8 +504,8 @@ Tasks::Task<> AssetPackage::Activate(std::shared_ptr<const PackageManifest> mani
         if (!shipped.empty()) {
             fs::path folder = BuildinPackageFolder(m_Name);
             auto checked = m_BuildinChecked;
-            auto job7 = RunInBackground<std::vector<std::uint32_t>>([folder, checked, manifest,
-                                                                     shipped] {
+            auto checking = RunInBackground<std::vector<std::uint32_t>>([folder, checked,
+                                                                         manifest, shipped] {
                 std::vector<std::uint32_t> ok;
                 for (std::uint32_t i : shipped) {
                     const ManifestFile& f = manifest->Files[i];
@@ -337,7 +525,7 @@ Tasks::Task<> AssetPackage::Activate(std::shared_ptr<const PackageManifest> mani
                 }
                 return ok;
             });
-            auto usable = co_await job7;
+            auto usable = co_await checking;
             for (std::uint32_t i : usable) active->buildin[i] = 1;
         }
     }
@@ -347,10 +535,12 @@ Tasks::Task<> AssetPackage::Activate(std::shared_ptr<const PackageManifest> mani
 std::shared_ptr<RequestPackageVersionOperation> AssetPackage::RequestPackageVersionAsync(
     bool appendTimeTicks, int timeoutSeconds) {
     auto op = Begin<RequestPackageVersionOperation>();
-    Drive(op, VersionBody(shared_from_this(), op, appendTimeTicks, timeoutSeconds));
+    Drive(op, VersionBody(shared_from_this(), op, appendTimeTicks, timeoutSeconds), m_Name,
+          "could not get its version");
     return op;
 }
 
+// Every text the manager fetches (version file, manifest) goes through here.
 Tasks::Task<std::string> AssetPackage::FetchText(const std::string& fileName, bool appendTimeTicks,
                                                  std::int64_t maxBytes, int timeoutSeconds) {
     internal::FetchRequest request;
@@ -361,7 +551,7 @@ Tasks::Task<std::string> AssetPackage::FetchText(const std::string& fileName, bo
     request.MaxBytes = maxBytes;
     request.TimeoutMs = timeoutSeconds > 0 ? static_cast<long>(timeoutSeconds) * 1000 : 0;
     request.Settings = m_Settings->transfer;
-    auto fetch = internal::TransferWorker::Instance().Fetch(std::move(request));
+    auto fetch = internal::Fetch(std::move(request));
     auto result = co_await fetch;
     if (!result.Ok) throw std::runtime_error(result.Error);
     co_return std::move(result.Body);
@@ -379,32 +569,11 @@ Tasks::Task<> AssetPackage::VersionBody(std::shared_ptr<AssetPackage> self,
                                         std::shared_ptr<RequestPackageVersionOperation> op,
                                         bool appendTimeTicks, int timeoutSeconds) {
     RequireInitialised(self->m_Init, self->m_Name);
-    std::string name = self->m_Name;
-    std::string text;
-    if (self->m_Mode == PlayMode::Offline) {
-        fs::path file = BuildinPackageFolder(name) / PackageManifest::VersionFileName(name);
-        auto job8 = RunInBackground<std::string>([file] {
-            std::string error;
-            auto t = CacheStore::ReadFile(file, &error, 4096);
-            if (!t) throw std::runtime_error(error);
-            return std::move(*t);
-        });
-        text = co_await job8;
-    } else {
-        try {
-            auto fetch = self->FetchText(PackageManifest::VersionFileName(name), appendTimeTicks,
-                                         4096, timeoutSeconds);
-            text = co_await fetch;
-        } catch (const Tasks::Cancelled&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw std::runtime_error(std::string("Cannot get the package version: ") + e.what());
-        }
-    }
-    std::string version = Trim(text);
-    if (!IsPlainVersion(version))
-        throw std::runtime_error("The package version text is not a plain version.");
-    op->SetPackageVersion(version);
+    Source source = self->m_Mode == PlayMode::Offline ? Source::Shipped : Source::Remote;
+    auto asking = self->ReadVersion(source, appendTimeTicks, timeoutSeconds);
+    VersionRead named = co_await asking;
+    if (named.version.empty()) throw std::runtime_error(named.why);
+    op->SetPackageVersion(named.version);
     op->FinishSucceed();
 }
 
@@ -412,7 +581,8 @@ std::shared_ptr<UpdatePackageManifestOperation> AssetPackage::UpdatePackageManif
     const std::string& packageVersion, bool autoSaveVersion, int timeoutSeconds) {
     auto op = Begin<UpdatePackageManifestOperation>();
     Drive(op,
-          ManifestBody(shared_from_this(), op, packageVersion, autoSaveVersion, timeoutSeconds));
+          ManifestBody(shared_from_this(), op, packageVersion, autoSaveVersion, timeoutSeconds),
+          m_Name, "could not update its manifest to '" + packageVersion + "'");
     return op;
 }
 
@@ -423,79 +593,55 @@ Tasks::Task<> AssetPackage::ManifestBody(std::shared_ptr<AssetPackage> self,
     if (!IsPlainVersion(version))
         throw std::runtime_error("'" + version + "' is not a plain package version.");
     std::string name = self->m_Name;
-    std::string fileName = PackageManifest::ManifestFileName(name, version);
-    auto cache = self->m_Cache;
-    auto saveVersion = [cache, version]() -> Tasks::Task<> {
-        auto job9 = RunInBackground<std::string>(
-            [cache, version] { return cache->WriteAtomic(cache->VersionFile(), version); });
-        std::string error = co_await job9;
-        if (!error.empty()) throw std::runtime_error("Cannot save the package version: " + error);
-    };
 
     if (self->m_Active && self->m_Active->manifest->Version == version) {
-        if (save && cache) {
-            auto saving = saveVersion();
-            co_await saving;
-        }
+        self->RequireSequence(*self->m_Active->manifest);
+        auto accepting = self->Accept(self->m_Active->manifest, save);
+        co_await accepting;
         op->FinishSucceed();
         co_return;
     }
     std::shared_ptr<const PackageManifest> manifest;
     if (self->m_Mode == PlayMode::Offline) {
-        fs::path file = BuildinPackageFolder(name) / fileName;
-        auto job10 = RunInBackground<std::string>([file] {
-            std::string error;
-            auto t = CacheStore::ReadFile(file, &error);
-            if (!t) throw std::runtime_error(error);
-            return std::move(*t);
-        });
-        std::string bytes = co_await job10;
-        auto read = self->ReadManifest(std::move(bytes), version);
-        manifest = co_await read;
+        auto reading = self->ReadFromSource(Source::Shipped, version, timeoutSeconds);
+        SourceRead shipped = co_await reading;
+        if (!shipped.manifest) throw std::runtime_error("No built-in manifest: " + shipped.why);
+        manifest = shipped.manifest;
     } else {
-        fs::path saved = cache->ManifestsDir() / fileName;
+        // The manifest saved by an earlier run, else the host's. Either must not go back
+        // behind what this device has accepted.
         try {
-            auto job11 = RunInBackground<std::string>([saved] {
-                auto t = CacheStore::ReadFile(saved);
-                return t ? std::move(*t) : std::string();
-            });
-            std::string bytes = co_await job11;
-            if (!bytes.empty()) {
-                auto read = self->ReadManifest(std::move(bytes), version);
-                manifest = co_await read;
-            }
+            auto reading = self->ReadFromSource(Source::Saved, version, timeoutSeconds);
+            SourceRead saved = co_await reading;
+            manifest = saved.manifest;
         } catch (const Tasks::Cancelled&) {
             throw;
         } catch (const std::exception& e) {
             AssetsManager::LogDiagnostic("Package '" + name +
                                          "': the saved manifest is not used: " + e.what());
         }
-        if (!manifest) {
-            std::string bytes;
-            try {
-                auto fetch =
-                    self->FetchText(fileName, false, PackageManifest::MaxBytes, timeoutSeconds);
-                bytes = co_await fetch;
-            } catch (const Tasks::Cancelled&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw std::runtime_error(std::string("Cannot get the manifest: ") + e.what());
-            }
-            auto shared = std::make_shared<std::string>(bytes);
-            auto read = self->ReadManifest(std::move(bytes), version);
-            manifest = co_await read;
-            auto job12 = RunInBackground<std::string>(
-                [cache, saved, shared] { return cache->WriteAtomic(saved, *shared); });
-            std::string error = co_await job12;
+        if (manifest) {
+            self->RequireSequence(*manifest);
+        } else {
+            auto fetching = self->ReadFromSource(Source::Remote, version, timeoutSeconds);
+            SourceRead remote = co_await fetching;
+            if (!remote.manifest) throw std::runtime_error("Cannot get the manifest: " + remote.why);
+            self->RequireSequence(*remote.manifest);
+            auto cache = self->m_Cache;
+            fs::path saved =
+                cache->ManifestsDir() / PackageManifest::ManifestFileName(name, version);
+            auto bytes = remote.bytes;
+            auto saving = RunInBackground<std::string>(
+                [cache, saved, bytes] { return cache->WriteAtomic(saved, *bytes); });
+            std::string error = co_await saving;
             if (!error.empty()) throw std::runtime_error("Cannot save the manifest: " + error);
+            manifest = remote.manifest;
         }
-        if (save) {
-            auto saving = saveVersion();
-            co_await saving;
-        }
+        auto accepting = self->Accept(manifest, save);
+        co_await accepting;
     }
-    auto activate = self->Activate(manifest);
-    co_await activate;
+    auto activating = self->Activate(manifest);
+    co_await activating;
     op->FinishSucceed();
 }
 
@@ -530,18 +676,18 @@ Tasks::Task<std::string> AssetPackage::ReadVerified(std::shared_ptr<Active> acti
     std::string why;
     if (m_Cache && m_Cache->Holds(file)) {
         fs::path path = m_Cache->FilePath(file.Name);
-        auto job13 =
+        auto verifying =
             RunInBackground<ReadOutcome>([path, file] { return ReadAndVerify(path, file, true); });
-        auto r = co_await job13;
+        auto r = co_await verifying;
         if (r.ok) co_return std::move(r.bytes);
         m_Cache->Forget(file.Name);  // it failed verification: removed, and now missing
         why = r.error;
     }
     if (active->buildin[index]) {
         fs::path path = BuildinPackageFolder(m_Name) / file.Name;
-        auto job14 =
+        auto verifying =
             RunInBackground<ReadOutcome>([path, file] { return ReadAndVerify(path, file, false); });
-        auto r = co_await job14;
+        auto r = co_await verifying;
         if (r.ok) co_return std::move(r.bytes);
         active->buildin[index] = 0;  // a shipped file that differs is never used
         why = r.error;
@@ -562,15 +708,15 @@ Tasks::Task<std::string> AssetPackage::ReadVerified(std::shared_ptr<Active> acti
             if (p.Finished) finished.SetResult(p);
         }
     };
-    internal::TransferWorker::Instance().Start(batch);
+    internal::StartBatch(batch);
     internal::BatchProgress p = co_await finished;
     if (p.Cancelled) throw Tasks::Cancelled();
     if (p.Failed)
         throw std::runtime_error("Cannot download '" + p.FailedFile + "': " + p.FailedError);
     fs::path path = m_Cache->FilePath(file.Name);
-    auto job15 =
+    auto verifying =
         RunInBackground<ReadOutcome>([path, file] { return ReadAndVerify(path, file, true); });
-    auto r = co_await job15;
+    auto r = co_await verifying;
     if (!r.ok) {
         m_Cache->Forget(file.Name);
         throw std::runtime_error(r.error);
@@ -580,7 +726,8 @@ Tasks::Task<std::string> AssetPackage::ReadVerified(std::shared_ptr<Active> acti
 
 std::shared_ptr<AssetHandle> AssetPackage::LoadAssetAsync(const std::string& location, int) {
     auto op = Begin<AssetHandle>();
-    Drive(op, LoadBody(shared_from_this(), op, location));
+    Drive(op, LoadBody(shared_from_this(), op, location), m_Name,
+          "could not load '" + location + "'");
     return op;
 }
 
@@ -611,7 +758,8 @@ std::shared_ptr<SceneHandle> AssetPackage::LoadSceneAsync(const std::string& loc
                                                           bool suspendLoad, int) {
     auto op = Begin<SceneHandle>();
     op->SetSuspended(suspendLoad);
-    Drive(op, SceneBody(shared_from_this(), op, location, mode));
+    Drive(op, SceneBody(shared_from_this(), op, location, mode), m_Name,
+          "could not load the scene '" + location + "'");
     return op;
 }
 

@@ -18,18 +18,27 @@
 #include <unordered_map>
 #include <vector>
 
-#include "assets/AssetHandle.h"
-#include "assets/InitializeParameters.h"
-#include "assets/PackageManifest.h"
-#include "assets/PackageOperations.h"
-#include "assets/ResourceDownloader.h"
-#include "assets/SceneHandle.h"
-#include "engine/Engine.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/assets/AssetHandle.h"
+#include "tarnwick/platform/assets/InitializeParameters.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
+#include "tarnwick/platform/assets/PackageOperations.h"
+#include "tarnwick/platform/assets/ResourceDownloader.h"
+#include "tarnwick/platform/assets/SceneHandle.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets {
 
 class CacheStore;
+
+namespace internal {
+// A file's bytes or a fetched text, or why they could not be had.
+struct ReadOutcome {
+    bool ok = false;
+    std::string bytes;
+    std::string error;
+};
+}  // namespace internal
 
 enum class PlayMode { None, Offline, Online };
 
@@ -52,8 +61,11 @@ public:
 
     // Initialises the package, once: a second call fails at once and changes nothing.
     // Offline, the built-in version and manifest become current. Online, the cache folder
-    // is opened and the saved manifest (else the built-in one), when it verifies, becomes
-    // current; having none is not a failure. A cache folder that cannot be made fails.
+    // is opened and the saved manifest (else the built-in one), when it verifies and is not
+    // below the highest sequence number accepted there, becomes current; having none is not
+    // a failure. A cache folder that cannot be made fails. While another launcher holds the
+    // cache folder the start waits for it (logged), up to CacheLockWaitSeconds, then fails.
+    // Why a start failed goes to the manager's log.
     std::shared_ptr<InitializationOperation> InitializeAsync(const OfflinePlayModeParameters& p);
     std::shared_ptr<InitializationOperation> InitializeAsync(const HostPlayModeParameters& p);
 
@@ -65,8 +77,11 @@ public:
     // Makes the manifest of `packageVersion` current: from the cache when saved there,
     // else from the main host, then the fallback, within `timeoutSeconds`. A manifest that
     // is malformed, of another package or version, or whose signature does not verify is
-    // refused. The manifest is saved in the cache, and with `autoSaveVersion` the version
-    // too, so the next start begins from it.
+    // refused, and so is one whose sequence number is below the highest this cache has
+    // accepted for the package (an older version served after a newer one): the current
+    // manifest, the saved version and the cache stay as they were. The manifest is saved in
+    // the cache, and with `autoSaveVersion` the version too, so the next start begins from
+    // it; nothing already saved is written again. Why an update failed goes to the log.
     std::shared_ptr<UpdatePackageManifestOperation> UpdatePackageManifestAsync(
         const std::string& packageVersion, bool autoSaveVersion = true, int timeoutSeconds = 60);
 
@@ -80,6 +95,10 @@ public:
     // Throws std::logic_error when the package has no manifest.
     std::shared_ptr<ResourceDownloader> CreateResourceDownloader(int downloadingMaxNumber,
                                                                  int failedTryAgain);
+
+    // Gives up the cache folder's lock: the manager forgets the package (Destroy, an engine
+    // reset), and it is not used again.
+    void ReleaseCacheFolder();
 
     // Loads an asset's raw bytes by location. `priority` is accepted and not used.
     std::shared_ptr<AssetHandle> LoadAssetAsync(const std::string& location, int priority = 0);
@@ -107,13 +126,53 @@ private:
                                    std::shared_ptr<SceneHandle> op, std::string location,
                                    Engine::LoadSceneMode mode);
 
+    // Where a version and a manifest are read from.
+    enum class Source { Saved, Shipped, Remote };
+    struct VersionRead {
+        std::string version;  // empty: none usable, see `why`
+        std::string why;
+    };
+    struct SourceRead {
+        std::string version;                              // empty: the source names none
+        std::shared_ptr<const PackageManifest> manifest;  // none: see `why`
+        std::shared_ptr<const std::string> bytes;         // the manifest's text
+        std::string why;
+    };
+    static const char* SourceName(Source source);
+
+    // The step the start, the version request and the manifest update share: reads the
+    // version a source names (when `version` is empty) and that version's manifest, and
+    // verifies it. A file the source does not have is not an error (`why` says what is
+    // missing); a manifest that does not verify throws ManifestError.
+    Tasks::Task<SourceRead> ReadFromSource(Source source, std::string version,
+                                           int timeoutSeconds);
+    // The version a source's version file names.
+    Tasks::Task<VersionRead> ReadVersion(Source source, bool appendTimeTicks, int timeoutSeconds);
+    // What a version file's text names: a plain version, or why not.
+    static VersionRead NamedVersion(Source source, const std::string& package,
+                                    const internal::ReadOutcome& text);
+    // Where the saved or shipped manifests are, and where one of their files is.
+    std::filesystem::path LocalFolder(Source source) const;
+    std::filesystem::path LocalPath(Source source, const std::string& fileName) const;
+    // One text of a source: a saved or shipped file read on the worker, or fetched.
+    Tasks::Task<internal::ReadOutcome> ReadText(Source source, std::string fileName,
+                                                std::int64_t maxBytes, bool appendTimeTicks,
+                                                int timeoutSeconds);
     // Loads, verifies and compares a manifest on the worker; throws ManifestError.
-    Tasks::Task<std::shared_ptr<const PackageManifest>> ReadManifest(std::string bytes,
-                                                                     std::string version);
+    Tasks::Task<std::shared_ptr<const PackageManifest>> ReadManifest(
+        std::shared_ptr<const std::string> bytes, std::string version);
+    // Throws ManifestError for a manifest below the accepted sequence number.
+    void RequireSequence(const PackageManifest& manifest) const;
+    // Records a manifest as accepted: its sequence number and, with `saveVersion`, its version.
+    Tasks::Task<> Accept(std::shared_ptr<const PackageManifest> manifest, bool saveVersion);
+    // Locks and opens the cache folder; while another launcher holds it, waits (bounded,
+    // logged; throws at the limit).
+    Tasks::Task<> OpenCache();
     // Makes a manifest current, after finding which of its files ship and verify.
     Tasks::Task<> Activate(std::shared_ptr<const PackageManifest> manifest);
     // A file's verified bytes: from the cache, a shipped file, or (online) a download.
     Tasks::Task<std::string> ReadVerified(std::shared_ptr<Active> active, std::uint32_t index);
+    // The one place the manager fetches a text (version file, manifest) from the hosts.
     Tasks::Task<std::string> FetchText(const std::string& fileName, bool appendTimeTicks,
                                        std::int64_t maxBytes, int timeoutSeconds);
     // Takes the parameters for the first initialisation; false (op failed) for a later one.

@@ -1,11 +1,11 @@
-#include "assets/AssetsManager.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
 
 #include <map>
 #include <stdexcept>
 
-#include "assets/FileNames.h"
-#include "assets/internal/Lifetime.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::Assets {
 namespace {
@@ -90,6 +90,7 @@ std::shared_ptr<ResourceDownloader> AssetsManager::CreateResourceDownloader(
 void AssetsManager::Destroy() {
     internal::StopEverything();
     ManagerState& s = S();
+    for (auto& [name, package] : s.packages) package->ReleaseCacheFolder();
     s.packages.clear();
     s.defaultPackage.reset();
     s.initialized = false;

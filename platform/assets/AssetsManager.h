@@ -1,6 +1,17 @@
 // The asset-package manager: the registry of packages by name and the default package that
 // calls without a package name address. Main thread only.
 //
+// Errors, the same way through the whole layer:
+// - A package operation (AsyncOperation.h) never throws to its caller: it ends Failed with
+//   its error text, and the manager logs that text with the package's name (LogDiagnostic),
+//   because the launcher shows only the status.
+// - A call made in the wrong order or with unusable arguments throws std::logic_error at
+//   once (no package, a duplicate name, no manifest to download for).
+// - Inside the layer a failure is an exception carrying the operation's error text
+//   (ManifestError for a manifest that is refused); the blocking CacheStore calls, which
+//   run on worker threads and in the transfer loop, return that text instead (empty when
+//   they worked).
+//
 // The manager registers an engine reset hook: Engine::Reset aborts every transfer in
 // flight, joins the worker threads, ends running operations (awaiters end with
 // Tasks::Cancelled) and forgets every package, so the next test starts clean.
@@ -10,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "assets/AssetPackage.h"
+#include "tarnwick/platform/assets/AssetPackage.h"
 
 namespace Platform::Assets {
 

@@ -1,6 +1,6 @@
-#include "assets/AsyncOperation.h"
+#include "tarnwick/platform/assets/AsyncOperation.h"
 
-#include "tasks/Task.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets {
 

@@ -12,8 +12,8 @@
 #include <exception>
 #include <string>
 
-#include "assets/OperationStatus.h"
-#include "tasks/Completion.h"
+#include "tarnwick/platform/assets/OperationStatus.h"
+#include "tarnwick/platform/tasks/Completion.h"
 
 namespace Platform::Assets {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Resources.h"
+#include "tarnwick/platform/engine/Resources.h"
 
 namespace Platform::Assets {
 

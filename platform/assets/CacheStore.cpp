@@ -1,19 +1,22 @@
-#include "assets/CacheStore.h"
+#include "tarnwick/platform/assets/CacheStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
 
-#include "assets/FileNames.h"
-#include "engine/WriteAll.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/engine/WriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,48 @@ CacheStore::CacheStore(fs::path root) : m_Root(std::move(root)) {}
 
 CacheStore::~CacheStore() {
     if (m_JournalFd >= 0) ::close(m_JournalFd);
+    if (m_LockFd >= 0) ::close(m_LockFd);  // releases the lock
+}
+
+namespace {
+// Errors that mean "this storage cannot be written" rather than "something is broken".
+bool CannotWrite(int error) {
+    return error == EROFS || error == EACCES || error == EPERM;
+}
+}  // namespace
+
+CacheStore::LockState CacheStore::TryLock(std::string* error) {
+    std::lock_guard lock(m_Mutex);
+    if (m_Locked) return LockState::Held;
+    std::error_code ec;
+    fs::create_directories(m_Root, ec);
+    if (ec || !fs::is_directory(m_Root)) {
+        if (error)
+            *error = "Cannot create the cache folder '" + m_Root.string() +
+                     "': " + (ec ? ec.message() : std::string("Not a directory"));
+        return LockState::Failed;
+    }
+    if (m_LockFd < 0) {
+        fs::path file = LockFile();
+        m_LockFd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_LockFd < 0 && CannotWrite(errno))
+            m_LockFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // flock needs no write
+        if (m_LockFd < 0) {
+            if (errno == ENOENT) {  // read-only, never locked: no one can write it either
+                m_Locked = true;
+                return LockState::Held;
+            }
+            if (error) *error = ErrnoText("Cannot open the cache lock", file);
+            return LockState::Failed;
+        }
+    }
+    if (::flock(m_LockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK || errno == EINTR) return LockState::Busy;
+        if (error) *error = ErrnoText("Cannot lock the cache folder", m_Root);
+        return LockState::Failed;
+    }
+    m_Locked = true;
+    return LockState::Held;
 }
 
 fs::path CacheStore::NewTempPath(const std::string& name) {
@@ -45,9 +90,58 @@ fs::path CacheStore::NewTempPath(const std::string& name) {
            (name + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part");
 }
 
+void CacheStore::Unlock() {
+    std::lock_guard lock(m_Mutex);
+    if (m_LockFd >= 0) ::close(m_LockFd);
+    m_LockFd = -1;
+    m_Locked = false;
+}
+
+std::string CacheStore::PartFileName(const ManifestFile& file) {
+    return file.Name + "." + ToHex(file.Sha).substr(0, 16) + ".part";
+}
+
+int CacheStore::OpenTempDir(const fs::path& dir, std::string* error) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && error) {
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            *error = "Cannot write '" + dir.string() + "': it is a symbolic link";
+        else
+            *error = ErrnoText("Cannot write", dir);
+    }
+    return fd;
+}
+
+namespace {
+// A part file a later download can continue ("<name>.<16 hex digits>.part").
+bool IsResumablePart(const std::string& name) {
+    constexpr std::size_t kTail = 1 + 16 + 5;
+    if (name.size() <= kTail || name.compare(name.size() - 5, 5, ".part") != 0) return false;
+    std::size_t at = name.size() - kTail;
+    if (name[at] != '.') return false;
+    for (std::size_t i = at + 1; i < at + 17; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(name[i]))
+            return false;
+    return true;
+}
+}  // namespace
+
 std::string CacheStore::Open() {
+    std::string lockError;
+    switch (TryLock(&lockError)) {
+        case LockState::Held: break;
+        case LockState::Busy:
+            return "The cache folder '" + m_Root.string() + "' is in use by another launcher";
+        case LockState::Failed: return lockError;
+    }
     std::lock_guard lock(m_Mutex);
     if (m_Open) return {};
+    {
+        // A linked Temp/ would send part files elsewhere: the link goes, never its target.
+        struct stat st;
+        if (::lstat(TempDir().c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(TempDir().c_str());
+    }
     for (const fs::path& dir : {FilesDir(), TempDir(), ManifestsDir()}) {
         std::error_code ec;
         fs::create_directories(dir, ec);
@@ -55,11 +149,18 @@ std::string CacheStore::Open() {
             return "Cannot create the cache folder '" + dir.string() +
                    "': " + (ec ? ec.message() : std::string("Not a directory"));
     }
-    // Left over from an interrupted run: never verified, so never used.
+    // Left over from an interrupted run: never verified, so never used as they are. Part
+    // files stay for a download to continue (it verifies them whole), unless long forgotten.
     std::error_code ec;
+    const auto stale = fs::file_time_type::clock::now() - std::chrono::hours(24 * 14);
     for (auto it = fs::directory_iterator(TempDir(), ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
-        fs::remove(it->path(), ec);
+         it.increment(ec)) {
+        std::error_code e2;
+        if (IsResumablePart(it->path().filename().string()) && it->is_regular_file(e2) &&
+            fs::last_write_time(it->path(), e2) > stale)
+            continue;
+        fs::remove(it->path(), e2);
+    }
 
     fs::path journal = m_Root / "Journal";
     if (auto text = ReadFile(journal, nullptr, 1ll << 32)) {
@@ -87,9 +188,34 @@ std::string CacheStore::Open() {
             m_Entries.insert_or_assign(std::string(f[0]), e);
         }
     }
+    if (auto text = ReadFile(SequenceFile(), nullptr, 64)) {
+        std::uint64_t n = 0;
+        auto [p, e] = std::from_chars(text->data(), text->data() + text->size(), n);
+        if (e == std::errc()) m_AcceptedSequence = n;
+    }
     m_JournalFd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (m_JournalFd < 0) return ErrnoText("Cannot write the cache journal", journal);
+    // A read-only folder opens: it serves what it holds, and a download into it fails with
+    // the reason when it makes its first file.
+    if (m_JournalFd < 0 && !CannotWrite(errno))
+        return ErrnoText("Cannot write the cache journal", journal);
     m_Open = true;
+    return {};
+}
+
+std::uint64_t CacheStore::AcceptedSequence() const {
+    std::lock_guard lock(m_Mutex);
+    return m_AcceptedSequence;
+}
+
+std::string CacheStore::AcceptSequence(std::uint64_t sequence) {
+    {
+        std::lock_guard lock(m_Mutex);
+        if (sequence <= m_AcceptedSequence) return {};
+    }
+    std::string error = WriteAtomic(SequenceFile(), std::to_string(sequence) + "\n");
+    if (!error.empty()) return error;
+    std::lock_guard lock(m_Mutex);
+    m_AcceptedSequence = std::max(m_AcceptedSequence, sequence);
     return {};
 }
 
@@ -212,9 +338,18 @@ void CacheStore::Forget(const std::string& name) {
 
 std::string CacheStore::WriteAtomic(const fs::path& dest, std::string_view bytes) {
     std::error_code ec;
+    if (fs::file_size(dest, ec) == bytes.size() && !ec) {
+        auto held = ReadFile(dest, nullptr, static_cast<std::int64_t>(bytes.size()));
+        if (held && *held == bytes) return {};  // unchanged: nothing to write
+    }
     fs::create_directories(TempDir(), ec);
     fs::path tmp = NewTempPath(dest.filename().string());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::string dirError;
+    int dirFd = OpenTempDir(TempDir(), &dirError);
+    if (dirFd < 0) return dirError;
+    int fd = ::openat(dirFd, tmp.filename().c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ::close(dirFd);
     if (fd < 0) return ErrnoText("Cannot write", tmp);
     bool ok = Engine::WriteAll(fd, bytes.data(), bytes.size());
     std::string error = ok ? std::string() : ErrnoText("Cannot write", tmp);

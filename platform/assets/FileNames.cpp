@@ -1,4 +1,4 @@
-#include "assets/FileNames.h"
+#include "tarnwick/platform/assets/FileNames.h"
 
 namespace Platform::Assets {
 namespace {

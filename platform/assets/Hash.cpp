@@ -1,4 +1,4 @@
-#include "assets/Hash.h"
+#include "tarnwick/platform/assets/Hash.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>

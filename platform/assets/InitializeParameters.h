@@ -7,17 +7,20 @@
 #include <memory>
 #include <string>
 
-#include "assets/IBuildinQueryServices.h"
-#include "assets/IRemoteServices.h"
+#include "tarnwick/platform/assets/IBuildinQueryServices.h"
+#include "tarnwick/platform/assets/IRemoteServices.h"
 
 namespace Platform::Assets {
 
-// How transfers behave. A transfer slower than LowSpeedLimitBytes per second for
-// LowSpeedTimeSeconds fails (a stalled host never hangs a download).
+// How transfers behave (docs/transfers.md). A try ends when nothing arrives for
+// StallSeconds, or when, after SlowGraceSeconds, its average rate is below MinBytesPerSecond
+// (for a file, below what brings it in within a minute when that is less); so neither a dead
+// nor a trickling host ever holds a download for long.
 struct TransferSettings {
     int ConnectTimeoutSeconds = 10;
-    int LowSpeedLimitBytes = 1024;
-    int LowSpeedTimeSeconds = 20;
+    int StallSeconds = 12;
+    int SlowGraceSeconds = 30;
+    int MinBytesPerSecond = 8192;
 };
 
 struct InitializeParameters {
@@ -26,6 +29,9 @@ struct InitializeParameters {
     std::string PublicKeyPem;
     // Where the package's cache folder goes. Empty: Application::PersistentDataPath().
     std::filesystem::path CacheRoot;
+    // Online: how long the start waits while another launcher holds the cache folder
+    // before it fails (the wait is logged).
+    int CacheLockWaitSeconds = 60;
     TransferSettings Transfer;
 };
 

@@ -1,14 +1,18 @@
-#include "assets/PackageManifest.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
 
 #include <charconv>
 
-#include "assets/FileNames.h"
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 namespace Platform::Assets {
 namespace {
 
 constexpr std::string_view kMagic = "tarnwick-manifest\t1";
+// The sequence travels as the first asset line, "asset\t/sequence/<n>\t0": a location no
+// source folder can produce (it starts with '/'), which managers that predate the sequence
+// read as one more asset that nothing loads. So one text form serves old and new readers.
+constexpr std::string_view kSequencePrefix = "/sequence/";
 
 bool PlainLocation(std::string_view s) {
     if (s.empty() || s.size() > 1024) return false;
@@ -86,6 +90,7 @@ std::string PackageManifest::ManifestFileName(const std::string& packageName,
 PackageManifest::PackageManifest(const PackageManifest& other)
     : PackageName(other.PackageName),
       Version(other.Version),
+      Sequence(other.Sequence),
       Files(other.Files),
       m_Assets(other.m_Assets) {
     Reindex();
@@ -95,6 +100,7 @@ PackageManifest& PackageManifest::operator=(const PackageManifest& other) {
     if (this != &other) {
         PackageName = other.PackageName;
         Version = other.Version;
+        Sequence = other.Sequence;
         Files = other.Files;
         m_Assets = other.m_Assets;
         Reindex();
@@ -134,7 +140,7 @@ std::uint32_t PackageManifest::AddFile(ManifestFile file) {
 }
 
 void PackageManifest::AddAsset(const std::string& location, std::uint32_t fileIndex) {
-    if (!PlainLocation(location))
+    if (!PlainLocation(location) || location.front() == '/')
         throw ManifestError("The manifest is refused: the asset location '" + location +
                             "' is not usable.");
     if (fileIndex >= Files.size())
@@ -160,9 +166,21 @@ std::int64_t PackageManifest::FileIndexOf(const std::string& location) const {
     return it == m_ByLocation.end() ? -1 : static_cast<std::int64_t>(it->second);
 }
 
+bool PackageManifest::SameContent(const PackageManifest& other) const {
+    if (Files.size() != other.Files.size() || m_Assets != other.m_Assets) return false;
+    for (std::size_t i = 0; i < Files.size(); ++i) {
+        const ManifestFile& a = Files[i];
+        const ManifestFile& b = other.Files[i];
+        if (a.Name != b.Name || a.Size != b.Size || a.Sha != b.Sha || a.Crc != b.Crc) return false;
+    }
+    return true;
+}
+
 std::string PackageManifest::Serialize(const std::string& privatePem) const {
     if (!IsPlainPackageName(PackageName) || !IsPlainVersion(Version))
         throw ManifestError("The manifest needs a plain package name and version.");
+    if (Sequence > 0 && Files.empty())
+        throw ManifestError("A manifest with a sequence number needs at least one file.");
     std::string out;
     out.reserve(64 + Files.size() * 120 + m_Assets.size() * 80);
     out += kMagic;
@@ -179,7 +197,12 @@ std::string PackageManifest::Serialize(const std::string& privatePem) const {
         out += Crc32Text(f.Crc);
         out += '\n';
     }
-    out += "assets\t" + std::to_string(m_Assets.size()) + "\n";
+    out += "assets\t" + std::to_string(m_Assets.size() + (Sequence > 0 ? 1 : 0)) + "\n";
+    if (Sequence > 0) {
+        out += "asset\t";
+        out += kSequencePrefix;
+        out += std::to_string(Sequence) + "\t0\n";
+    }
     for (const auto& [location, index] : m_Assets) {
         out += "asset\t";
         out += location;
@@ -249,6 +272,16 @@ PackageManifest PackageManifest::Parse(std::string_view bytes, const std::string
         std::uint32_t index = 0;
         if (!PlainLocation(a[1]) || !ParseNumber(a[2], index) || index >= m.Files.size())
             Reader::Fail("line " + std::to_string(r.Line()) + " is malformed");
+        if (a[1].front() == '/') {
+            // A record of the manifest itself, not an asset (see kSequencePrefix); other
+            // such records are reserved and skipped.
+            if (a[1].substr(0, kSequencePrefix.size()) == kSequencePrefix) {
+                if (m.Sequence > 0 || !ParseNumber(a[1].substr(kSequencePrefix.size()), m.Sequence) ||
+                    m.Sequence == 0)
+                    Reader::Fail("its sequence line is malformed");
+            }
+            continue;
+        }
         m.m_Assets.emplace_back(std::string(a[1]), index);
         if (!m.m_ByLocation.emplace(m.m_Assets.back().first, index).second)
             Reader::Fail("the asset location '" + m.m_Assets.back().first + "' is listed twice");

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "assets/AsyncOperation.h"
+#include "tarnwick/platform/assets/AsyncOperation.h"
 
 namespace Platform::Assets {
 

@@ -1,8 +1,8 @@
-#include "assets/ResourceDownloader.h"
+#include "tarnwick/platform/assets/ResourceDownloader.h"
 
-#include "assets/internal/TransferWorker.h"
-#include "engine/Engine.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/assets/internal/Downloads.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets {
 
@@ -14,7 +14,7 @@ ResourceDownloader::ResourceDownloader(std::shared_ptr<internal::DownloadBatch> 
 
 ResourceDownloader::~ResourceDownloader() {
     // Nobody can see this run any more: stop its transfers.
-    if (m_Begun && !IsDone()) internal::TransferWorker::Instance().Cancel(m_Batch);
+    if (m_Begun && !IsDone()) internal::CancelBatch(m_Batch);
     m_Batch->OnUpdate = nullptr;
 }
 
@@ -30,12 +30,12 @@ void ResourceDownloader::BeginDownload() {
     m_Batch->OnUpdate = [self] {
         if (auto d = self.lock()) d->OnBatchUpdate();
     };
-    internal::TransferWorker::Instance().Start(m_Batch);
+    internal::StartBatch(m_Batch);
 }
 
 void ResourceDownloader::CancelDownload() {
     if (!m_Begun || IsDone()) return;
-    internal::TransferWorker::Instance().Cancel(m_Batch);
+    internal::CancelBatch(m_Batch);
 }
 
 void ResourceDownloader::OnBatchUpdate() {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "assets/AsyncOperation.h"
+#include "tarnwick/platform/assets/AsyncOperation.h"
 
 namespace Platform::Assets {
 

@@ -1,4 +1,4 @@
-#include "assets/Signature.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -41,6 +41,12 @@ KeyPair Signature::GenerateKeyPair() {
     if (!raw) throw std::runtime_error("Cannot generate an Ed25519 key pair");
     Key key(raw, &EVP_PKEY_free);
     return {PemOf(key.get(), true), PemOf(key.get(), false)};
+}
+
+std::string Signature::PublicKeyOf(const std::string& privatePem) {
+    Key key = ReadKey(privatePem, true);
+    if (!key) throw std::runtime_error("The private key is not an Ed25519 key in PEM");
+    return PemOf(key.get(), false);
 }
 
 std::string Signature::Sign(std::string_view message, const std::string& privatePem) {

@@ -18,6 +18,8 @@ public:
 
     // A fresh key pair; throws std::runtime_error when the library cannot make one.
     static KeyPair GenerateKeyPair();
+    // The public key (PEM) of a private one; throws std::runtime_error for an unusable key.
+    static std::string PublicKeyOf(const std::string& privatePem);
     // The 64-byte signature of `message`; throws std::runtime_error for an unusable key.
     static std::string Sign(std::string_view message, const std::string& privatePem);
     // Whether `signature` is `message`'s signature under the key. False (with `error` set)

@@ -1,7 +1,7 @@
 // Calling a registered replacement.
-#include "codepatch/PatchEntry.h"
+#include "tarnwick/platform/codepatch/PatchEntry.h"
 
-#include "codepatch/internal/PatchTable.h"
+#include "tarnwick/platform/codepatch/internal/PatchTable.h"
 
 namespace Platform::CodePatch {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "codepatch/Value.h"
+#include "tarnwick/platform/codepatch/Value.h"
 
 namespace Platform::CodePatch {
 

@@ -1,5 +1,5 @@
 // Storage of the application's functions that patch code can call.
-#include "codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
 
 #include <map>
 

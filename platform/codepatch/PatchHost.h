@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "codepatch/Value.h"
+#include "tarnwick/platform/codepatch/Value.h"
 
 namespace Platform::CodePatch {
 

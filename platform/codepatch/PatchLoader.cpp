@@ -1,11 +1,11 @@
 // Reading a patch and installing its replacements.
-#include "codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
 
 #include <iterator>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/internal/LuaVm.h"
-#include "codepatch/internal/PatchTable.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/PatchTable.h"
 
 namespace Platform::CodePatch {
 
@@ -14,7 +14,8 @@ namespace {
 struct Settings {
     std::map<std::string, int> keys;
     std::uint64_t instructionLimit = PatchLoader::DefaultInstructionLimit;
-    std::uint64_t callInstructionLimit = 0;
+    std::uint64_t callInstructionLimit = PatchLoader::DefaultCallInstructionLimit;
+    std::uint64_t timeLimit = PatchLoader::DefaultTimeLimit;
     std::size_t memoryLimit = PatchLoader::DefaultMemoryLimit;
 };
 
@@ -31,11 +32,8 @@ bool IsBlank(std::string_view text) {
 
 namespace internal {
 
-std::uint64_t CallInstructionLimit() {
-    return S().callInstructionLimit;
-}
-std::size_t MemoryLimit() {
-    return S().memoryLimit;
+Budget CallBudget() {
+    return Budget{S().callInstructionLimit, S().timeLimit, S().memoryLimit};
 }
 
 }  // namespace internal
@@ -54,8 +52,7 @@ void PatchLoader::Load(std::string_view source, bool strict, std::string_view na
     internal::LoadOptions options;
     options.strict = strict;
     options.keys = &S().keys;
-    options.instructionLimit = S().instructionLimit;
-    options.memoryLimit = S().memoryLimit;
+    options.budget = internal::Budget{S().instructionLimit, S().timeLimit, S().memoryLimit};
     auto vm = internal::SharedVm();
     internal::LoadedPatch loaded = vm->Load(source, name, options);
     internal::InstallTable(
@@ -73,6 +70,9 @@ void PatchLoader::SetInstructionLimit(std::uint64_t instructions) {
 }
 void PatchLoader::SetCallInstructionLimit(std::uint64_t instructions) {
     S().callInstructionLimit = instructions;
+}
+void PatchLoader::SetTimeLimit(std::uint64_t milliseconds) {
+    S().timeLimit = milliseconds;
 }
 void PatchLoader::SetMemoryLimit(std::size_t bytes) {
     S().memoryLimit = bytes;

@@ -30,10 +30,27 @@
 //   skipped and logged);
 // - an operation number that no key of the key table names (only when a key table is set).
 //
-// Limits: the top-level code runs with an instruction budget (SetInstructionLimit), so a
-// patch that never ends fails to load; it cannot be caught by the patch's own pcall. Memory
-// used by the virtual machine while patch code runs is capped (SetMemoryLimit). Replacement
-// calls run without an instruction budget unless SetCallInstructionLimit sets one.
+// Budgets: patch code never runs without one. The top-level code runs with an instruction
+// budget (SetInstructionLimit) and every replacement call with its own
+// (SetCallInstructionLimit), both by default; each also has a time budget (SetTimeLimit), for
+// work that one instruction or one library call does in C (copying or comparing long
+// strings). Memory used by the virtual machine while patch code runs is capped
+// (SetMemoryLimit). A patch's own pcall cannot catch an overrun: after it, every instruction
+// fails. Library functions that do unbounded work in one C call (string.rep, table.concat,
+// insert, remove, move, sort, the string scans and pattern functions, load) charge that work
+// to the instruction budget. setmetatable refuses a metatable with a __gc field: Lua runs
+// finalisers with the hook off, at any later allocation or when the machine closes, where no
+// budget reaches them (__close runs under the hook and is allowed). The machine is closed
+// under a budget too.
+// A load that overruns fails with "the patch exceeded the instruction limit of N instructions
+// while loading" (or "the time limit of N ms", "the memory limit of N bytes"); a call that
+// overruns writes "Patch: operation N exceeded ..." to the log at error level and raises
+// PatchCallError with that text, so the operation fails as its own body's error would.
+//
+// Libraries: each patch gets its own copies of the tables string, table, math, utf8 and
+// coroutine, so a patch that replaces string.rep changes it for itself only. Method calls
+// on strings (("x"):rep(3)) use a private copy that no patch can reach; getmetatable("")
+// gives a read-only view.
 //
 // Main thread only.
 #pragma once
@@ -51,6 +68,8 @@ class PatchLoader {
 public:
     static constexpr int MaxOperationNumber = 65535;
     static constexpr std::uint64_t DefaultInstructionLimit = 10'000'000;
+    static constexpr std::uint64_t DefaultCallInstructionLimit = 10'000'000;
+    static constexpr std::uint64_t DefaultTimeLimit = 1000;  // milliseconds
     static constexpr std::size_t DefaultMemoryLimit = 64u << 20;
 
     // Reads the whole stream and loads it as a patch (see above). On success the registry
@@ -68,8 +87,12 @@ public:
 
     // Instructions the top-level code of a patch may run (counted in steps of 1000).
     static void SetInstructionLimit(std::uint64_t instructions);
-    // Instructions one replacement call may run; 0 (the default) means no limit.
+    // Instructions one replacement call may run (counted in steps of 1000, C work included);
+    // 0 means no limit.
     static void SetCallInstructionLimit(std::uint64_t instructions);
+    // Wall-clock milliseconds that the top-level code, and each replacement call, may run;
+    // 0 means no limit.
+    static void SetTimeLimit(std::uint64_t milliseconds);
     // Bytes the virtual machine may hold while patch code runs.
     static void SetMemoryLimit(std::size_t bytes);
 

@@ -1,9 +1,9 @@
 // The registry's current table of replacements.
-#include "codepatch/PatchRegistry.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/internal/LuaVm.h"
-#include "codepatch/internal/PatchTable.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/PatchTable.h"
 
 namespace Platform::CodePatch {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "codepatch/PatchEntry.h"
+#include "tarnwick/platform/codepatch/PatchEntry.h"
 
 namespace Platform::CodePatch {
 

@@ -1,9 +1,9 @@
 // Kind checks and widenings of patch values.
-#include "codepatch/Value.h"
+#include "tarnwick/platform/codepatch/Value.h"
 
 #include <cmath>
 
-#include "codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
 
 namespace Platform::CodePatch {
 

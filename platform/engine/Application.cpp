@@ -1,4 +1,4 @@
-#include "engine/Application.h"
+#include "tarnwick/platform/engine/Application.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 extern char** environ;
 

@@ -1,13 +1,14 @@
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
 
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::Engine {
 namespace {
@@ -44,8 +45,29 @@ struct EngineState {
 
     std::thread::id mainThread = std::this_thread::get_id();
     std::mutex postMutex;
+    std::condition_variable postArrived;        // a waiting update step wants to know
+    bool updateWaiting = false;                 // guarded by postMutex
     std::vector<std::function<void()>> posted;  // from any thread
     std::vector<std::function<void()>> nextUpdate;  // main thread only
+    // The update step's batches. The queues above and these trade buffers at every step, so
+    // both keep their capacity and a steady frame allocates nothing.
+    std::vector<std::function<void()>> postedRun;
+    std::vector<std::function<void()>> nextRun;
+    // The running update step: its id and the results it awaits (see ExpectResult).
+    bool inUpdate = false;
+    std::uint64_t updateId = 0;
+    int expected = 0;
+
+    // The component pass of steps 3 and 4 (see Step). Passes nest when a step runs inside a
+    // step; the outermost one copies into the reused buffer.
+    struct ComponentPass {
+        std::vector<std::shared_ptr<Behaviour>>* copy;
+        bool copied = false;
+        ComponentPass* outer = nullptr;
+    };
+    ComponentPass* pass = nullptr;  // the innermost running pass
+    std::vector<std::shared_ptr<Behaviour>> passCopy;
+    int stepDepth = 0;
 
     std::map<int, std::function<void()>> resetHooks;
     int nextHookId = 1;
@@ -57,13 +79,15 @@ EngineState& S() {
     return *s;
 }
 
+std::uint64_t s_UpdateIds = 0;  // ids of update steps, never reused (0: none)
+
 void Unhandled(const char* where, const std::string& what) {
     Log::Error(std::string("Unhandled error in ") + where + ": " + what);
 }
 
-}  // namespace
-
-void Engine::Guard(const char* where, const std::function<void()>& fn) {
+// Guard without wrapping the call in a std::function, for the per-frame hooks.
+template <class F>
+void Guarded(const char* where, F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
@@ -72,6 +96,10 @@ void Engine::Guard(const char* where, const std::function<void()>& fn) {
         Unhandled(where, "unknown error");
     }
 }
+
+}  // namespace
+
+void Engine::Guard(const char* where, const std::function<void()>& fn) { Guarded(where, fn); }
 
 void Engine::SetMode(FrameMode mode) {
     S().mode = mode;
@@ -95,14 +123,33 @@ bool Engine::IsMainThread() { return std::this_thread::get_id() == S().mainThrea
 
 void Engine::Post(std::function<void()> work) {
     EngineState& s = S();
-    std::lock_guard lock(s.postMutex);
-    s.posted.push_back(std::move(work));
+    bool wake;
+    {
+        std::lock_guard lock(s.postMutex);
+        s.posted.push_back(std::move(work));
+        wake = s.updateWaiting;
+    }
+    if (wake) s.postArrived.notify_one();
+}
+
+std::uint64_t Engine::ExpectResult(std::uint64_t held) {
+    EngineState& s = S();
+    if (!s.inUpdate || !IsMainThread()) return 0;
+    if (held == s.updateId) return held;
+    ++s.expected;
+    return s.updateId;
+}
+
+void Engine::ResultArrived(std::uint64_t ticket) {
+    EngineState& s = S();
+    if (ticket != 0 && s.inUpdate && ticket == s.updateId && IsMainThread()) --s.expected;
 }
 
 void Engine::NextUpdate(std::function<void()> work) { S().nextUpdate.push_back(std::move(work)); }
 
 void Engine::Register(std::shared_ptr<GameObject> obj) {
     EngineState& s = S();
+    BeforeComponentsChange();
     obj->m_SceneId = s.activeSceneId;
     s.live.emplace(obj.get(), 0);
     s.objects.push_back(std::move(obj));
@@ -136,6 +183,7 @@ void Engine::RequestDestroy(GameObject* obj) {
         auto it = std::find_if(s.objects.begin(), s.objects.end(),
                                [obj](auto& p) { return p.get() == obj; });
         if (it != s.objects.end()) {
+            BeforeComponentsChange();
             auto keep = std::move(*it);
             s.objects.erase(it);
         }
@@ -184,8 +232,35 @@ void RunDestroys() {
 }
 }  // namespace
 
+void Engine::BeforeComponentsChange() {
+    EngineState& s = S();
+    // Every running pass that still walks the live lists copies them as they are now, which
+    // is as they were at its start: this is the first change since then.
+    for (EngineState::ComponentPass* p = s.pass; p && !p->copied; p = p->outer) {
+        p->copy->clear();
+        for (auto& o : s.objects)
+            if (!o->m_Destroyed)
+                for (auto& c : o->m_Components) p->copy->push_back(c);
+        p->copied = true;
+    }
+}
+
+namespace {
+void RunBatch(std::vector<std::function<void()>>& batch, const char* where) {
+    for (auto& w : batch) Engine::Guard(where, w);
+    batch.clear();  // keeps the capacity
+}
+}  // namespace
+
 void Engine::Step() {
     EngineState& s = S();
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(s.stepDepth);
+    const bool outermost = s.stepDepth == 1;
+
     // 1. frame time
     if (s.mode == FrameMode::RealTime) {
         if (s.targetFps > 0) {
@@ -216,31 +291,94 @@ void Engine::Step() {
         }
     }
 
-    // 3 and 4: the components that exist at the start of the step
-    std::vector<std::shared_ptr<Behaviour>> snapshot;
-    for (auto& o : s.objects)
-        if (!o->m_Destroyed)
-            for (auto& c : o->Components()) snapshot.push_back(c);
-    for (auto& c : snapshot) {
-        if (!c->m_Started && c->IsActiveAndEnabled()) {
-            c->m_Started = true;
-            Guard("OnFirstFrame", [&c] { c->OnFirstFrame(); });
-        }
-    }
-    for (auto& c : snapshot) {
-        if (c->m_Started && c->IsActiveAndEnabled()) Guard("OnFrame", [&c] { c->OnFrame(); });
+    // 3 and 4: the components that exist at the start of the step. The pass walks the live
+    // lists; the first change to the objects or their components during it copies them as
+    // they were (BeforeComponentsChange), and the pass goes on over the copy, which also
+    // keeps a component destroyed meanwhile alive until the pass ends.
+    {
+        std::vector<std::shared_ptr<Behaviour>> nestedCopy;  // a step inside a step only
+        EngineState::ComponentPass pass{outermost ? &s.passCopy : &nestedCopy, false, s.pass};
+        s.pass = &pass;
+        struct EndPass {
+            EngineState& s;
+            EngineState::ComponentPass& pass;
+            ~EndPass() {
+                s.pass = pass.outer;
+                pass.copy->clear();
+            }
+        } endPass{s, pass};
+        auto walk = [&](auto&& visit) {
+            std::size_t done = 0;  // components visited, in the order of the copy
+            if (!pass.copied) {
+                for (std::size_t i = 0; i < s.objects.size() && !pass.copied; ++i) {
+                    GameObject* o = s.objects[i].get();
+                    if (o->m_Destroyed) continue;
+                    for (std::size_t j = 0; j < o->m_Components.size(); ++j) {
+                        Behaviour* c = o->m_Components[j].get();
+                        ++done;
+                        visit(c);
+                        if (pass.copied) break;
+                    }
+                }
+                if (!pass.copied) return;
+            }
+            auto& copy = *pass.copy;
+            for (; done < copy.size(); ++done) visit(copy[done].get());
+        };
+        walk([](Behaviour* c) {
+            if (!c->m_Started && c->IsActiveAndEnabled()) {
+                c->m_Started = true;
+                Guarded("OnFirstFrame", [c] { c->OnFirstFrame(); });
+            }
+        });
+        walk([](Behaviour* c) {
+            if (c->m_Started && c->IsActiveAndEnabled()) Guarded("OnFrame", [c] { c->OnFrame(); });
+        });
     }
 
-    // 5. update step of the main-thread queue: what was queued before this point
-    std::vector<std::function<void()>> work;
+    // 5. update step of the main-thread queue. The first round runs what was posted before
+    // this point, then the frame waits queued before this point (waits queued from here on
+    // are for the next step). Later rounds run what is posted meanwhile, so a chain of
+    // continuations goes on in this step: while results awaited in this step are still to
+    // come (ExpectResult), the step waits for them; never more than kUpdateRounds rounds,
+    // and no round starts kUpdateWait after the step began (in real-time mode, nor after the
+    // next frame is due).
     {
-        std::lock_guard lock(s.postMutex);
-        work.swap(s.posted);
+        std::vector<std::function<void()>> nestedPosted, nestedNext;  // a step inside a step only
+        auto& postedRun = outermost ? s.postedRun : nestedPosted;
+        auto& nextRun = outermost ? s.nextRun : nestedNext;
+        nextRun.swap(s.nextUpdate);
+        const bool wasInUpdate = s.inUpdate;
+        const std::uint64_t outerId = s.updateId;
+        const int outerExpected = s.expected;
+        s.inUpdate = true;
+        s.updateId = ++s_UpdateIds;
+        s.expected = 0;
+        auto deadline = Clock::now() + kUpdateWait;
+        if (s.mode == FrameMode::RealTime && s.targetFps > 0) deadline = std::min(deadline, s.nextFrameDue);
+        for (int round = 0; round < kUpdateRounds; ++round) {
+            if (round > 0) {
+                std::unique_lock lock(s.postMutex);
+                if (s.posted.empty()) {
+                    if (s.expected <= 0) break;
+                    s.updateWaiting = true;
+                    s.postArrived.wait_until(lock, deadline, [&s] { return !s.posted.empty(); });
+                    s.updateWaiting = false;
+                    if (s.posted.empty()) break;
+                }
+                postedRun.swap(s.posted);
+            } else {
+                std::lock_guard lock(s.postMutex);
+                postedRun.swap(s.posted);
+            }
+            RunBatch(postedRun, "posted work");
+            if (round == 0) RunBatch(nextRun, "frame wait");
+            if (Clock::now() >= deadline) break;
+        }
+        s.inUpdate = wasInUpdate;
+        s.updateId = outerId;
+        s.expected = outerExpected;
     }
-    auto next = std::move(s.nextUpdate);
-    s.nextUpdate.clear();
-    for (auto& w : work) Guard("posted work", w);
-    for (auto& w : next) Guard("frame wait", w);
 
     // 6. deferred destruction
     RunDestroys();
@@ -291,7 +429,14 @@ void Engine::Reset() {
         for (auto& w : posted) Guard("posted work", w);
         for (auto& w : next) Guard("frame wait", w);
     }
+    // Work that kept queueing itself through every round is dropped.
+    {
+        std::lock_guard lock(s.postMutex);
+        s.posted.clear();
+    }
+    s.nextUpdate.clear();
     s.resetting = false;
+    BeforeComponentsChange();
     s.objects.clear();
     s.live.clear();
     s.pendingDestroy.clear();

@@ -7,9 +7,14 @@
 //      then the new scene's builder makes its objects;
 //   3. OnFirstFrame of every active, enabled component that has not had it;
 //   4. OnFrame of every active, enabled component, in the order the components were added;
-//   5. the update step of the main-thread queue: work posted by worker threads, one-frame
-//      yields and wait-until tests, each once, in the order they were queued;
+//   5. the update step of the main-thread queue: work posted by worker threads, then one-frame
+//      yields and wait-until tests, each once, in the order they were queued; then, in
+//      further rounds, work posted while the step runs, so a chain of continuations goes on
+//      in the same frame (bounded: see Post);
 //   6. deferred destruction.
+// A steady frame (no objects or components added or removed, no scene load) allocates
+// nothing: the component pass walks the live lists and copies them only when they change
+// during the pass, and the queues keep their buffers.
 // Everything here runs on the main thread, except Post, which any thread may call.
 #pragma once
 
@@ -22,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameObject.h"
+#include "tarnwick/platform/engine/GameObject.h"
 
 namespace Platform::Engine {
 
@@ -55,11 +60,26 @@ public:
     static bool InFrame();
 
     // ---- main-thread queue ----
-    // Queues work for the next update step; callable from any thread.
+    // Queues work for the update step; callable from any thread. Work posted while an update
+    // step runs (by the work it runs, or by a worker meanwhile) runs in a later round of the
+    // same step, in the order it was posted. The rounds are bounded: at most kUpdateRounds,
+    // and none starts later than kUpdateWait after the step's start (in real-time mode, nor
+    // after the next frame is due); what is left runs at the next step.
     static void Post(std::function<void()> work);
-    // Queues work that runs once at the next update step (main thread only).
+    static constexpr int kUpdateRounds = 8;
+    static constexpr std::chrono::milliseconds kUpdateWait{4};
+    // Queues work that runs once at the next update step (main thread only): queued during an
+    // update step, it waits for the next one.
     static void NextUpdate(std::function<void()> work);
     static bool IsMainThread();
+    // Marks a result awaited during the update step that will arrive through Post (a worker's
+    // job, a transfer): while such results are outstanding and the bounds allow, the step
+    // waits for them instead of leaving their continuations to the next frame. Returns the
+    // ticket to hand to ResultArrived when the result is delivered; 0 (nothing marked)
+    // outside the update step or off the main thread. `held`, when it is already this step's
+    // ticket, is returned as it is (a result is counted once). Completions call both (tasks/).
+    static std::uint64_t ExpectResult(std::uint64_t held = 0);
+    static void ResultArrived(std::uint64_t ticket);
 
     // ---- objects ----
     static void Register(std::shared_ptr<GameObject> obj);
@@ -67,6 +87,9 @@ public:
     static GameObject* Find(const std::string& name);
     static void RequestDestroy(GameObject* obj);
     static bool IsLive(const GameObject* obj);
+    // Called by scene objects right before their list of components changes, and by the
+    // engine before its list of objects does: a running frame pass copies the lists then.
+    static void BeforeComponentsChange();
 
     // ---- scenes ----
     using SceneBuilder = std::function<void()>;

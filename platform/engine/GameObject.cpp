@@ -1,8 +1,8 @@
-#include "engine/GameObject.h"
+#include "tarnwick/platform/engine/GameObject.h"
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace Platform::Engine {
 
@@ -30,6 +30,7 @@ GameObject* GameObject::Create(const std::string& name) {
 void GameObject::Attach(std::shared_ptr<Behaviour> c) {
     Behaviour* raw = c.get();
     raw->m_GameObject = this;
+    Engine::BeforeComponentsChange();
     m_Components.push_back(std::move(c));
     Engine::Guard("OnWake", [raw] { raw->OnWake(); });
     if (m_Destroyed) return;
@@ -105,6 +106,7 @@ bool GameObject::IsAlive(const GameObject* obj) { return obj && Engine::IsLive(o
 
 void GameObject::DestroyNow() {
     if (m_Destroyed) return;
+    Engine::BeforeComponentsChange();
     auto self = shared_from_this();
     auto children = m_Children;
     for (GameObject* child : children)

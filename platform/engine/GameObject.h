@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Vector3.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/engine/Vector3.h"
 
 namespace Platform::Engine {
 

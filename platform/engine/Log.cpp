@@ -1,4 +1,4 @@
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 #include <atomic>
 #include <cstdio>

@@ -3,8 +3,13 @@
 //
 // Every write replaces the store file atomically (temporary file, flush to disk, rename), so
 // a crash leaves either the old or the new store, never a torn one. A store file that cannot
-// be read as a store is logged at error level once and read as empty; the next write
-// replaces it. The store is re-read whenever the data folder changes. Thread-safe.
+// be read as a store is logged at error level once and read as what can be recovered of it:
+// the pairs before the damage and every later line that holds one pair (a number or boolean
+// value as its text), else as empty. Before the next write, the damaged file is renamed to
+// "preferences.json.damaged-<UTC time>" beside the new store (never over another file) and
+// the log says so at info level; when it cannot be renamed, nothing is written (logged at
+// error level, the value kept in memory). The store is re-read whenever the data folder
+// changes. Thread-safe.
 #pragma once
 
 #include <optional>

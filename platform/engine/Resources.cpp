@@ -1,4 +1,4 @@
-#include "engine/Resources.h"
+#include "tarnwick/platform/engine/Resources.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "engine/SplashScreen.h"
+#include "tarnwick/platform/engine/SplashScreen.h"
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace Platform::Engine {
 namespace {

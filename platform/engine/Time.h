@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace Platform::Engine {
 

@@ -1,8 +1,8 @@
 // AxisEventData: a navigation move: the raw move vector and the direction it stands for.
 #pragma once
 
-#include "input/BaseEventData.h"
-#include "input/Vector2.h"
+#include "tarnwick/platform/input/BaseEventData.h"
+#include "tarnwick/platform/input/Vector2.h"
 
 namespace Platform::Input {
 

@@ -1,10 +1,10 @@
-#include "input/BaseInputModule.h"
+#include "tarnwick/platform/input/BaseInputModule.h"
 
 #include <algorithm>
 
-#include "engine/GameObject.h"
-#include "input/EventDelivery.h"
-#include "input/EventSystem.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/input/EventDelivery.h"
+#include "tarnwick/platform/input/EventSystem.h"
 
 namespace Platform::Input {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "input/AxisEventData.h"
-#include "input/BaseEventData.h"
-#include "input/InputSource.h"
-#include "input/PointerEventData.h"
-#include "input/RaycastResult.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/input/AxisEventData.h"
+#include "tarnwick/platform/input/BaseEventData.h"
+#include "tarnwick/platform/input/InputSource.h"
+#include "tarnwick/platform/input/PointerEventData.h"
+#include "tarnwick/platform/input/RaycastResult.h"
 
 namespace Platform::Input {
 

@@ -4,9 +4,9 @@
 // the element, and for submit while the element is selected (submit is then used).
 #pragma once
 
-#include "engine/Behaviour.h"
-#include "input/ActionEvent.h"
-#include "input/EventHandlers.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/input/ActionEvent.h"
+#include "tarnwick/platform/input/EventHandlers.h"
 
 namespace Platform::Input {
 

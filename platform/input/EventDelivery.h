@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "engine/GameObject.h"
-#include "input/EventHandlers.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/input/EventHandlers.h"
 
 namespace Platform::Input {
 

@@ -4,9 +4,9 @@
 // Events reach only components that are active and enabled (see EventDelivery.h).
 #pragma once
 
-#include "input/AxisEventData.h"
-#include "input/BaseEventData.h"
-#include "input/PointerEventData.h"
+#include "tarnwick/platform/input/AxisEventData.h"
+#include "tarnwick/platform/input/BaseEventData.h"
+#include "tarnwick/platform/input/PointerEventData.h"
 
 namespace Platform::Input {
 

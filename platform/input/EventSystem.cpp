@@ -1,11 +1,11 @@
-#include "input/EventSystem.h"
+#include "tarnwick/platform/input/EventSystem.h"
 
 #include <algorithm>
 
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "input/BaseInputModule.h"
-#include "input/EventDelivery.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/input/BaseInputModule.h"
+#include "tarnwick/platform/input/EventDelivery.h"
 
 namespace Platform::Input {
 namespace {

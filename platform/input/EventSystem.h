@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "input/BaseEventData.h"
-#include "input/ObjectRef.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/input/BaseEventData.h"
+#include "tarnwick/platform/input/ObjectRef.h"
 
 namespace Platform::Input {
 

@@ -1,9 +1,9 @@
-#include "input/InputSource.h"
+#include "tarnwick/platform/input/InputSource.h"
 
 #include <algorithm>
 
-#include "engine/Engine.h"
-#include "engine/Time.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Time.h"
 
 namespace Platform::Input {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "input/Vector2.h"
+#include "tarnwick/platform/input/Vector2.h"
 
 namespace Platform::Input {
 

@@ -3,7 +3,7 @@
 // since a handler may destroy any object between (or during) frames.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "tarnwick/platform/engine/GameObject.h"
 
 namespace Platform::Input {
 

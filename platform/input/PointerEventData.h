@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "input/BaseEventData.h"
-#include "input/ObjectRef.h"
-#include "input/RaycastResult.h"
-#include "input/Vector2.h"
+#include "tarnwick/platform/input/BaseEventData.h"
+#include "tarnwick/platform/input/ObjectRef.h"
+#include "tarnwick/platform/input/RaycastResult.h"
+#include "tarnwick/platform/input/Vector2.h"
 
 namespace Platform::Input {
 

@@ -1,9 +1,9 @@
-#include "input/PointerInputModule.h"
+#include "tarnwick/platform/input/PointerInputModule.h"
 
-#include "engine/GameObject.h"
-#include "input/EventDelivery.h"
-#include "input/EventSystem.h"
-#include "input/RectRaycaster.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/input/EventDelivery.h"
+#include "tarnwick/platform/input/EventSystem.h"
+#include "tarnwick/platform/input/RectRaycaster.h"
 
 namespace Platform::Input {
 

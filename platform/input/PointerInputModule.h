@@ -10,9 +10,9 @@
 #include <map>
 #include <memory>
 
-#include "input/BaseInputModule.h"
-#include "input/InputSource.h"
-#include "input/PointerEventData.h"
+#include "tarnwick/platform/input/BaseInputModule.h"
+#include "tarnwick/platform/input/InputSource.h"
+#include "tarnwick/platform/input/PointerEventData.h"
 
 namespace Platform::Input {
 

@@ -1,8 +1,8 @@
 // RaycastResult: one interface element found under a screen position.
 #pragma once
 
-#include "input/ObjectRef.h"
-#include "input/Vector2.h"
+#include "tarnwick/platform/input/ObjectRef.h"
+#include "tarnwick/platform/input/Vector2.h"
 
 namespace Platform::Input {
 

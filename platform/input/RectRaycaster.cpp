@@ -1,11 +1,11 @@
-#include "input/RectRaycaster.h"
+#include "tarnwick/platform/input/RectRaycaster.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "input/RectTarget.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/input/RectTarget.h"
 
 namespace Platform::Input {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "input/RaycastResult.h"
-#include "input/Vector2.h"
+#include "tarnwick/platform/input/RaycastResult.h"
+#include "tarnwick/platform/input/Vector2.h"
 
 namespace Platform::Input {
 

@@ -1,4 +1,4 @@
-#include "input/RectTarget.h"
+#include "tarnwick/platform/input/RectTarget.h"
 
 #include <algorithm>
 

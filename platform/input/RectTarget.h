@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "input/Vector2.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/input/Vector2.h"
 
 namespace Platform::Input {
 

@@ -1,16 +1,16 @@
 // Loading game modules from their bytes.
-#include "interp/AssemblyLoader.h"
+#include "tarnwick/platform/interp/AssemblyLoader.h"
 
 #include <dlfcn.h>
 #include <openssl/evp.h>
 
 #include <memory>
 
-#include "interp/GameModule.h"
-#include "interp/InterfaceVersion.h"
-#include "interp/MetadataRegistry.h"
-#include "interp/internal/ElfCheck.h"
-#include "interp/internal/ImageMapper.h"
+#include "tarnwick/platform/interp/GameModule.h"
+#include "tarnwick/platform/interp/InterfaceVersion.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "tarnwick/platform/interp/internal/ElfCheck.h"
+#include "tarnwick/platform/interp/internal/ImageMapper.h"
 
 namespace Platform::Interp {
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "interp/Assembly.h"
-#include "interp/AssemblyLoadError.h"
+#include "tarnwick/platform/interp/Assembly.h"
+#include "tarnwick/platform/interp/AssemblyLoadError.h"
 
 namespace Platform::Interp {
 

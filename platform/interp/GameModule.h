@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Engine.h"
-#include "interp/InterfaceVersion.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/interp/InterfaceVersion.h"
 
 namespace Platform::Interp {
 

@@ -1,5 +1,5 @@
 // Printable names of the metadata registration results.
-#include "interp/MetadataErrorCode.h"
+#include "tarnwick/platform/interp/MetadataErrorCode.h"
 
 namespace Platform::Interp {
 

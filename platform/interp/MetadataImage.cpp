@@ -1,5 +1,5 @@
 // Writing and reading metadata images.
-#include "interp/MetadataImage.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
 
 #include <zlib.h>
 

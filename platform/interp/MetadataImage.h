@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "interp/MetadataErrorCode.h"
+#include "tarnwick/platform/interp/MetadataErrorCode.h"
 
 namespace Platform::Interp {
 

@@ -1,11 +1,11 @@
 // The registered metadata of precompiled libraries.
-#include "interp/MetadataRegistry.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
 
 #include <algorithm>
 
-#include "interp/AotLibraries.h"
-#include "interp/InterfaceVersion.h"
-#include "interp/MetadataImage.h"
+#include "tarnwick/platform/interp/AotLibraries.h"
+#include "tarnwick/platform/interp/InterfaceVersion.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
 
 namespace Platform::Interp {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interp/MetadataErrorCode.h"
+#include "tarnwick/platform/interp/MetadataErrorCode.h"
 
 namespace Platform::Interp {
 

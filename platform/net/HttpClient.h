@@ -1,22 +1,24 @@
 // HTTP client: POSTs awaited by coroutines while frames go on.
 //
-// A transfer runs on the client's single worker thread (curl multi); its end is handed to the
-// main thread with Engine::Post, so the awaiting coroutine always resumes on the main thread
+// A transfer runs on the process's one transfer engine (net/TransferEngine.h); its end is
+// handed to the main thread with Engine::Post, so the awaiting coroutine always resumes on the main thread
 // at a frame's update step, never inside the call that started it.
 //
 // Outcomes of `co_await HttpClient::Send(...)`:
 //   - a response with status below 400: the HttpResponse (Error is empty);
 //   - a connection error, the time-out, an error status, a body larger than kMaxBodyBytes, or
-//     an address that is not http or https: the wait throws HttpError;
+//     an address that is not http or https: the wait throws HttpError (its text carries at
+//     most the escaped start of the body, HttpError.h);
 //   - Engine::Reset while the transfer is in flight: the transfer is aborted and the wait
-//     throws Tasks::Cancelled (a reset hook of this layer does that, so Reset never hangs).
+//     throws Tasks::Cancelled (the reset stops the runtime's transfer engine, so Reset never
+//     hangs).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "net/WebForm.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/net/WebForm.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Net {
 

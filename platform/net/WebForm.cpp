@@ -1,4 +1,4 @@
-#include "net/WebForm.h"
+#include "tarnwick/platform/net/WebForm.h"
 
 #include <string_view>
 

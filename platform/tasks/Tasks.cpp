@@ -1,9 +1,10 @@
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "tasks/Task.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/tasks/Completion.h"
+#include "tarnwick/platform/tasks/Task.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 namespace Platform::Tasks {
 
@@ -19,6 +20,9 @@ void ReportUnhandled(std::exception_ptr error) {
 }
 
 FireAndForget Forget(Task<void> task) { co_await task; }
+
+std::uint64_t internal::ExpectResult(std::uint64_t held) { return Engine::Engine::ExpectResult(held); }
+void internal::ResultArrived(std::uint64_t ticket) { Engine::Engine::ResultArrived(ticket); }
 
 void NextFrameAwaiter::await_suspend(std::coroutine_handle<> h) {
     if (Engine::Engine::IsResetting()) {

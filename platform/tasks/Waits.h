@@ -6,7 +6,7 @@
 #include <coroutine>
 #include <functional>
 
-#include "tasks/Task.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Tasks {
 

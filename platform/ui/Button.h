@@ -2,8 +2,8 @@
 // object or below it.
 #pragma once
 
-#include "engine/Behaviour.h"
-#include "ui/UIEvent.h"
+#include "tarnwick/platform/engine/Behaviour.h"
+#include "tarnwick/platform/ui/UIEvent.h"
 
 namespace Platform::UI {
 

@@ -1,8 +1,8 @@
-#include "ui/HeadlessPresenter.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
 
-#include "engine/Engine.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/ui/Image.h"
+#include "tarnwick/platform/ui/Text.h"
 
 namespace Platform::UI {
 namespace {

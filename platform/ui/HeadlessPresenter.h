@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameObject.h"
-#include "ui/Button.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/ui/Button.h"
 
 namespace Platform::UI {
 

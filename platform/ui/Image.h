@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/Behaviour.h"
+#include "tarnwick/platform/engine/Behaviour.h"
 
 namespace Platform::UI {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/Behaviour.h"
+#include "tarnwick/platform/engine/Behaviour.h"
 
 namespace Platform::UI {
 

@@ -1,7 +1,7 @@
 // The action without arguments that a click calls (see UIActionOf for its identity rules).
 #pragma once
 
-#include "ui/UIActionOf.h"
+#include "tarnwick/platform/ui/UIActionOf.h"
 
 namespace Platform::UI {
 

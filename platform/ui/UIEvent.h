@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "ui/UIAction.h"
+#include "tarnwick/platform/ui/UIAction.h"
 
 namespace Platform::UI {
 

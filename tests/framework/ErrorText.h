@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace TestSupport {
 

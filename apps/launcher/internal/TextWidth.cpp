@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/Utf8.h"
+#include "tarnwick/core/Utf8.h"
 
 namespace Launcher::internal {
 namespace {

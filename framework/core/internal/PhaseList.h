@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 
 namespace Tarnwick::Core::internal {
 

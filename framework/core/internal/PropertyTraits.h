@@ -19,11 +19,11 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "core/AnyValue.h"
-#include "core/Culture.h"
-#include "core/EnumKey.h"
-#include "core/Errors.h"
-#include "core/Type.h"
+#include "tarnwick/core/AnyValue.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/EnumKey.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Type.h"
 
 namespace Tarnwick::Core::internal {
 

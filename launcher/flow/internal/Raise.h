@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "core/EntityEventHandler.h"
-#include "flow/Patcher.h"
-#include "flow/PatcherEventEnum.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/launcher/flow/Patcher.h"
+#include "tarnwick/launcher/flow/PatcherEventEnum.h"
 
 namespace GameCode::internal {
 

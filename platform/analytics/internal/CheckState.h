@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "analytics/DependencyCheck.h"
+#include "tarnwick/platform/analytics/DependencyCheck.h"
 
 namespace Platform::Analytics {
 

@@ -1,23 +1,29 @@
-#include "assets/internal/BackgroundWorker.h"
+#include "tarnwick/platform/assets/internal/BackgroundWorker.h"
 
-#include "assets/internal/Lifetime.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
 
 namespace Platform::Assets::internal {
 
-BackgroundWorker& BackgroundWorker::Instance() {
-    static BackgroundWorker* worker = new BackgroundWorker();
-    return *worker;
+BackgroundWorker::BackgroundWorker() {
+    m_Thread = std::thread([this] { Run(); });
+}
+
+BackgroundWorker::~BackgroundWorker() {
+    Stop();
 }
 
 void BackgroundWorker::Submit(std::function<void()> job, std::function<void()> cancel) {
     EnsureLifetimeHooks();
-    std::lock_guard lock(m_Mutex);
-    m_Jobs.push_back({std::move(job), std::move(cancel)});
-    if (!m_Thread.joinable()) {
-        m_Stopping = false;
-        m_Thread = std::thread([this] { Run(); });
+    auto worker = Engine::Runtime::Use<BackgroundWorker>(Engine::Runtime::Slot::Files);
+    {
+        std::lock_guard lock(worker->m_Mutex);
+        if (!worker->m_Stopping) {
+            worker->m_Jobs.push_back({std::move(job), std::move(cancel)});
+            worker->m_Wake.notify_one();
+            return;
+        }
     }
-    m_Wake.notify_one();
+    if (cancel) cancel();
 }
 
 void BackgroundWorker::Run() {
@@ -36,19 +42,15 @@ void BackgroundWorker::Run() {
 
 void BackgroundWorker::Stop() {
     std::deque<Job> left;
-    std::thread thread;
     {
         std::lock_guard lock(m_Mutex);
         m_Stopping = true;
         left.swap(m_Jobs);
-        thread = std::move(m_Thread);
     }
     m_Wake.notify_all();
-    if (thread.joinable()) thread.join();
+    if (m_Thread.joinable()) m_Thread.join();
     for (auto& job : left)
         if (job.cancel) job.cancel();
-    std::lock_guard lock(m_Mutex);
-    m_Stopping = false;
 }
 
 }  // namespace Platform::Assets::internal

@@ -1,8 +1,9 @@
 // One worker thread for the manager's file work (reading and verifying files, comparing a
-// manifest with the cache, atomic writes), so the main thread never blocks on disk.
-// RunInBackground hands a result back to the main thread through Engine::Post. Stop (the
-// engine's reset hook, and process exit) joins the thread; jobs that never ran end with
-// Tasks::Cancelled, so the coroutines awaiting them unwind.
+// manifest with the cache, atomic writes), so the main thread never blocks on disk. It is the
+// runtime's Files service (engine/Runtime.h): made on first use, stopped by the runtime (at an
+// engine reset and at exit) after the transfer engine. RunInBackground hands a result back to
+// the main thread through Engine::Post; jobs that never ran end with Tasks::Cancelled, so the
+// coroutines awaiting them unwind.
 #pragma once
 
 #include <condition_variable>
@@ -12,24 +13,25 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/Engine.h"
-#include "tasks/Completion.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Runtime.h"
+#include "tarnwick/platform/tasks/Completion.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace Platform::Assets::internal {
 
-class BackgroundWorker {
+class BackgroundWorker : public Engine::Runtime::Service {
 public:
-    static BackgroundWorker& Instance();
+    BackgroundWorker();
+    ~BackgroundWorker() override;
 
-    // Runs `job` on the worker. `cancel` runs instead (on the thread that stops the worker)
-    // when the job will never run. Started on first use.
-    void Submit(std::function<void()> job, std::function<void()> cancel);
-    // Joins the thread; queued jobs get their `cancel`. The next Submit starts it again.
-    void Stop();
+    // Runs `job` on the runtime's file worker. `cancel` runs instead (on the thread that
+    // stops the worker, or at once when it is stopping) when the job will never run.
+    static void Submit(std::function<void()> job, std::function<void()> cancel);
+    // Joins the thread; queued jobs get their `cancel`.
+    void Stop() override;
 
 private:
-    BackgroundWorker() = default;
     void Run();
 
     struct Job {
@@ -56,7 +58,7 @@ Tasks::Completion<T> RunInBackground(std::function<T()> fn) {
         cancel();
         return done;
     }
-    BackgroundWorker::Instance().Submit(
+    BackgroundWorker::Submit(
         [done, fn = std::move(fn)]() mutable {
             try {
                 if constexpr (std::is_void_v<T>) {

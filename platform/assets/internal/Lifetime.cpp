@@ -1,17 +1,14 @@
-#include "assets/internal/Lifetime.h"
+#include "tarnwick/platform/assets/internal/Lifetime.h"
 
-#include <curl/curl.h>
 #include <openssl/crypto.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
-#include "assets/AssetsManager.h"
-#include "assets/AsyncOperation.h"
-#include "assets/internal/BackgroundWorker.h"
-#include "assets/internal/TransferWorker.h"
-#include "engine/Engine.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/AsyncOperation.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Runtime.h"
 
 namespace Platform::Assets::internal {
 namespace {
@@ -19,21 +16,14 @@ std::vector<std::weak_ptr<AsyncOperation>>& Live() {
     static auto* live = new std::vector<std::weak_ptr<AsyncOperation>>();
     return *live;
 }
-
-void StopThreads() {
-    TransferWorker::Instance().Stop();
-    BackgroundWorker::Instance().Stop();
-}
 }  // namespace
 
 void EnsureLifetimeHooks() {
     static std::once_flag once;
     std::call_once(once, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        OPENSSL_init_crypto(0, nullptr);
-        // Registered after the libraries' own exit handlers, so it runs before them: no
-        // worker still hashes or transfers while they tear down.
-        std::atexit(StopThreads);
+        // No exit handler of its own: the runtime's threads, which hash, stop at exit before
+        // anything the library holds could be torn down under them.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         Engine::Engine::AddResetHook([] { AssetsManager::Destroy(); });
     });
 }
@@ -50,7 +40,7 @@ void TrackOperation(const std::shared_ptr<AsyncOperation>& op) {
 }
 
 void StopEverything() {
-    StopThreads();
+    Engine::Runtime::Stop();
     auto live = std::move(Live());
     Live().clear();
     for (auto& w : live)

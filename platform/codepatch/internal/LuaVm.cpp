@@ -1,5 +1,5 @@
 // The Lua state behind the code patches (see LuaVm.h for the rules its C functions follow).
-#include "codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -8,10 +8,11 @@
 #include <lua.hpp>
 #include <new>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/PatchHost.h"
-#include "codepatch/PatchLoader.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/internal/PatternMatch.h"
+#include "tarnwick/platform/engine/Log.h"
 
 namespace Platform::CodePatch::internal {
 
@@ -19,27 +20,91 @@ namespace {
 
 // The hook runs every this many instructions; budgets are counted in such steps.
 constexpr int kHookStep = 1000;
+// Work done in C is charged as one instruction per this many bytes read or written (a Lua
+// instruction costs about as much as copying or scanning that many bytes).
+constexpr std::uint64_t kBytesPerUnit = 32;
+// Allocations from this size on check the clock: one instruction that copies megabytes (a
+// concatenation, string.upper) must not run on long after the time is up.
+constexpr std::size_t kLargeBlock = 64 * 1024;
+// The budget under which the machine closes: patch objects have no finalisers, so only the
+// machine's own C finalisers run then, but nothing that runs may run for long.
+constexpr Budget kClosingBudget{1'000'000, 1000, 0};
+// The largest string string.rep makes (the library's own limit).
+constexpr std::uint64_t kMaxRepSize = 0x7fffffff;
 
 // Registry slots, keyed by address.
-char kObjectMeta, kErrorMeta, kObjectCache, kMakeEnv, kCollect;
+char kObjectMeta, kErrorMeta, kObjectCache, kMakeEnv, kCollect, kStopped;
 
 // Runs once per machine with the full standard globals and builds the sandbox from them.
 // Arguments: the global table, log(level, text), resolve(key) -> number|nil,
-// known(number) -> boolean, the host proxy, the largest operation number.
+// known(number) -> boolean, the host proxy, the largest operation number, the guarded library
+// functions ({string = {...}, table = {...}, utf8 = {...}, tonumber = f, load = f}) and
+// view(t) -> a read-only userdata through which t can be read.
 // Returns make_env(strict) -> env, patch and collect(returned, filled, strict) -> table.
 constexpr const char* kBootstrap = R"lua(
-local G, log, resolve, known, host, MAX = ...
+local G, log, resolve, known, host, MAX, guarded, view = ...
 G.string.dump = nil
-local rawload, next, type, error, tostring, select, rawset, setmetatable =
-      G.load, G.next, G.type, G.error, G.tostring, G.select, G.rawset, G.setmetatable
+local rawload, next, type, error, tostring, select, rawset, rawget, setmetatable =
+      guarded.load, G.next, G.type, G.error, G.tostring, G.select, G.rawset, G.rawget,
+      G.setmetatable
 local mathtype, concat = G.math.type, G.table.concat
+
+-- The libraries as patches get them: the standard ones with the guarded functions in place.
+-- Each patch gets its own copy of each library table; these masters stay private.
+local function copy(t)
+  local c = {}
+  for k, v in next, t do c[k] = v end
+  return c
+end
+local libraries = {}
+for _, name in G.ipairs({ "string", "table", "math", "utf8", "coroutine" }) do
+  local lib = copy(G[name])
+  for k, v in next, guarded[name] or {} do lib[k] = v end
+  libraries[name] = lib
+end
+
+-- coroutine.wrap on the guarded resume and close, so that a coroutine the budget ended is
+-- never closed (see LuaVm::GuardedClose); errors as the library's wrap gives them.
+do
+  local create, status = G.coroutine.create, G.coroutine.status
+  local resume, close = guarded.coroutine.resume, guarded.coroutine.close
+  local function finish(co, ok, ...)
+    if ok then return ... end
+    local err = ...
+    if status(co) == "dead" then
+      local _, closing = close(co)
+      if closing ~= nil then err = closing end
+    end
+    if type(err) == "string" then error(err, 2) end
+    error(err, 0)
+  end
+  libraries.coroutine.wrap = function(f)
+    local co = create(f)
+    return function(...) return finish(co, resume(co, ...)) end
+  end
+end
+
+-- Strings index the private master, so that ("x"):rep(3) means the same in every patch and
+-- in the machine's own code; getmetatable("") gives a read-only view of the metatable.
+local strmeta = G.getmetatable("")
+strmeta.__index = libraries.string
+strmeta.__metatable = view({ __index = view(libraries.string) })
 
 local base = {}
 for _, name in G.ipairs({ "assert", "error", "getmetatable", "ipairs", "next", "pairs",
-    "pcall", "rawequal", "rawget", "rawlen", "rawset", "select", "setmetatable", "tonumber",
-    "tostring", "type", "xpcall", "_VERSION", "string", "table", "math", "utf8",
-    "coroutine" }) do
+    "pcall", "rawequal", "rawget", "rawlen", "rawset", "select", "tostring", "type",
+    "xpcall", "_VERSION" }) do
   base[name] = G[name]
+end
+base.tonumber = guarded.tonumber
+base.xpcall = guarded.xpcall
+-- Lua runs a finaliser with the instruction hook off, at any later allocation or when the
+-- machine closes, so no budget could stop one: patch objects get none.
+base.setmetatable = function(t, mt)
+  if type(mt) == "table" and rawget(mt, "__gc") ~= nil then
+    error("finalisers (__gc) are not allowed in patch code", 2)
+  end
+  return setmetatable(t, mt)
 end
 base.host = host
 base.print = function(...)
@@ -56,6 +121,7 @@ local function make_env(strict)
     if chunkenv == nil then chunkenv = env end
     return rawload(chunk, name, "t", chunkenv)
   end
+  for name, lib in next, libraries do own[name] = copy(lib) end
   setmetatable(env, {
     __index = function(_, k)
       local v = own[k]
@@ -133,6 +199,42 @@ std::string MessageOf(const std::exception_ptr& error) {
     }
 }
 
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return a + b < a ? UINT64_MAX : a + b;
+}
+
+// The count of the integers from `first` to `last` (0 when last < first).
+std::uint64_t SpanCount(lua_Integer first, lua_Integer last) {
+    if (last < first) return 0;
+    return static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) + 1;
+}
+
+bool IsStringLike(lua_State* L, int index) {
+    int type = lua_type(L, index);
+    return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+// The length in bytes of a string argument (a number counts as its text); 0 for others.
+std::size_t StringLength(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING) return lua_rawlen(L, index);
+    return 0;  // a number's text is short
+}
+
+// Calls the guarded function's original (upvalue 1) with every argument; its results.
+int CallOriginal(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The length of a table argument as the table functions see it (honours __len), or -1 when
+// the argument is not a table (the original then raises its own error).
+lua_Integer TableLength(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE) return -1;
+    return luaL_len(L, index);
+}
+
 std::string NumberText(lua_State* L, int index) {
     char buffer[64];
     if (lua_isinteger(L, index))
@@ -145,20 +247,15 @@ std::string NumberText(lua_State* L, int index) {
 
 }  // namespace
 
-// Turns the instruction and memory budgets on for patch code; nested regions (patch code that
-// calls the application, which calls patch code again) run on the outermost region's budget.
+// Turns the budgets on for patch code; nested regions (patch code that calls the application,
+// which calls patch code again) run on the outermost region's budget.
 class LuaVm::Region {
 public:
-    Region(LuaVm& vm, std::uint64_t instructions, std::size_t memory)
-        : m_Vm(vm), m_Owner(!vm.m_RegionActive) {
+    Region(LuaVm& vm, lua_State* L, const Budget& budget) : m_Vm(vm), m_Owner(!vm.m_RegionActive) {
         if (!m_Owner) return;
-        vm.m_RegionActive = true;
-        vm.m_InstructionLimit = instructions;
-        vm.m_InstructionsUsed = 0;
-        vm.m_InstructionsExceeded = false;
-        vm.m_MemoryLimit = memory;
-        vm.m_MemoryRefused = false;
-        lua_sethook(vm.m_L, &LuaVm::CountHook, LUA_MASKCOUNT, kHookStep);
+        vm.Begin(budget);
+        // The thread the code runs on may still count in single steps from an earlier overrun.
+        lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, kHookStep);
     }
     ~Region() {
         if (!m_Owner) return;
@@ -189,6 +286,13 @@ LuaVm::LuaVm() {
     if (m_L == nullptr) throw PatchError("cannot create the patch virtual machine");
     lua_State* L = m_L;
     *static_cast<LuaVm**>(lua_getextraspace(L)) = this;
+    struct Closer {  // closes the state when the sandbox cannot be built
+        lua_State* L;
+        bool keep = false;
+        ~Closer() {
+            if (!keep) lua_close(L);
+        }
+    } closer{L};
     lua_atpanic(L, &LuaVm::Panic);
     // Set once and kept: new coroutines copy the hook, so patch code cannot escape the budget
     // by running in a coroutine.
@@ -226,11 +330,15 @@ LuaVm::LuaVm() {
     lua_setmetatable(L, -2);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kObjectCache);
 
-    if (luaL_loadbufferx(L, kBootstrap, std::strlen(kBootstrap), "=bootstrap", "t") != LUA_OK) {
-        std::string message = ErrorText(L, -1);
-        lua_close(L);
-        throw PatchError("cannot prepare the patch sandbox: " + message);
-    }
+    lua_newtable(L);  // coroutines that the budget ended, weak keys
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kStopped);
+
+    if (luaL_loadbufferx(L, kBootstrap, std::strlen(kBootstrap), "=bootstrap", "t") != LUA_OK)
+        throw PatchError("cannot prepare the patch sandbox: " + ErrorText(L, -1));
     lua_pushglobaltable(L);
     lua_pushcfunction(L, &LuaVm::LogLine);
     lua_pushcfunction(L, &LuaVm::ResolveKey);
@@ -245,17 +353,33 @@ LuaVm::LuaVm() {
     lua_setfield(L, -2, "__metatable");
     lua_setmetatable(L, -2);
     lua_pushinteger(L, PatchLoader::MaxOperationNumber);
-    if (lua_pcall(L, 6, 2, 0) != LUA_OK) {
-        std::string message = ErrorText(L, -1);
-        lua_close(L);
-        throw PatchError("cannot prepare the patch sandbox: " + message);
-    }
+    PushGuardedFunctions(L);
+    lua_pushcfunction(L, &LuaVm::MakeView);
+    if (lua_pcall(L, 8, 2, 0) != LUA_OK)
+        throw PatchError("cannot prepare the patch sandbox: " + ErrorText(L, -1));
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kCollect);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kMakeEnv);
+    closer.keep = true;
 }
 
 LuaVm::~LuaVm() {
+    Begin(kClosingBudget);
+    lua_sethook(m_L, &LuaVm::CountHook, LUA_MASKCOUNT, kHookStep);
     lua_close(m_L);
+}
+
+void LuaVm::Begin(const Budget& budget) {
+    m_RegionActive = true;
+    m_InstructionLimit = budget.instructions;
+    m_InstructionsUsed = 0;
+    m_InstructionsExceeded = false;
+    m_HasDeadline = budget.milliseconds != 0;
+    if (m_HasDeadline)
+        m_Deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(budget.milliseconds);
+    m_TimeExceeded = false;
+    m_MemoryLimit = budget.memory;
+    m_MemoryRefused = false;
 }
 
 LuaVm* LuaVm::From(lua_State* L) {
@@ -274,10 +398,15 @@ void* LuaVm::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize)
         vm->m_MemoryUsed -= old;
         return nullptr;
     }
-    if (nsize > old && vm->m_RegionActive && vm->m_MemoryLimit != 0 &&
-        vm->m_MemoryUsed - old + nsize > vm->m_MemoryLimit) {
-        vm->m_MemoryRefused = true;
-        return nullptr;
+    if (nsize > old && vm->m_RegionActive) {
+        if (vm->m_MemoryLimit != 0 && vm->m_MemoryUsed - old + nsize > vm->m_MemoryLimit) {
+            vm->m_MemoryRefused = true;
+            return nullptr;
+        }
+        // Refused as out of memory: Lua cannot raise another error from here. The hook or the
+        // next guarded call then ends the region for good.
+        if (nsize - old >= kLargeBlock && (vm->m_InstructionsExceeded || vm->TimeIsUp()))
+            return nullptr;
     }
     void* block = std::realloc(ptr, nsize);
     if (block == nullptr) return nullptr;
@@ -285,22 +414,338 @@ void* LuaVm::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize)
     return block;
 }
 
+bool LuaVm::TimeIsUp() noexcept {
+    if (!m_HasDeadline) return false;
+    if (!m_TimeExceeded && std::chrono::steady_clock::now() >= m_Deadline) m_TimeExceeded = true;
+    return m_TimeExceeded;
+}
+
 void LuaVm::CountHook(lua_State* L, lua_Debug*) {
     LuaVm* vm = From(L);
-    if (!vm->m_RegionActive || vm->m_InstructionLimit == 0) {
-        if (lua_gethookcount(L) != kHookStep)
-            lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, kHookStep);
+    int count = lua_gethookcount(L);
+    if (!vm->m_RegionActive) {
+        if (count != kHookStep) lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, kHookStep);
         return;
     }
-    if (!vm->m_InstructionsExceeded) {
-        vm->m_InstructionsUsed += static_cast<std::uint64_t>(lua_gethookcount(L));
-        if (vm->m_InstructionsUsed <= vm->m_InstructionLimit) return;
-        vm->m_InstructionsExceeded = true;
+    if (!vm->m_InstructionsExceeded && !vm->m_TimeExceeded) {
+        vm->m_InstructionsUsed =
+            SaturatingAdd(vm->m_InstructionsUsed, static_cast<std::uint64_t>(count));
+        if (vm->m_InstructionLimit != 0 && vm->m_InstructionsUsed > vm->m_InstructionLimit)
+            vm->m_InstructionsExceeded = true;
+        else if (!vm->TimeIsUp())
+            return;
     }
+    RaiseOverrun(L);
+}
+
+void LuaVm::Charge(lua_State* L, std::uint64_t units) {
+    LuaVm* vm = From(L);
+    if (!vm->m_RegionActive) return;
+    if (!vm->m_InstructionsExceeded && !vm->m_TimeExceeded) {
+        vm->m_InstructionsUsed = SaturatingAdd(vm->m_InstructionsUsed, units);
+        if (vm->m_InstructionLimit != 0 && vm->m_InstructionsUsed > vm->m_InstructionLimit)
+            vm->m_InstructionsExceeded = true;
+        else if (!vm->TimeIsUp())
+            return;
+    }
+    RaiseOverrun(L);
+}
+
+void ChargeWork(lua_State* L, std::uint64_t units) {
+    LuaVm::Charge(L, units);
+}
+
+void LuaVm::RaiseOverrun(lua_State* L) {
+    LuaVm* vm = From(L);
     // From now on every instruction raises, so a patch that catches the error with pcall
     // fails again at its next instruction outside the pcall.
     lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction limit exceeded");
+    luaL_error(L,
+               vm->m_InstructionsExceeded ? "instruction limit exceeded" : "time limit exceeded");
+    std::abort();  // luaL_error does not return
+}
+
+LuaVm::Overrun LuaVm::LastOverrun(int status) const {
+    if (m_InstructionsExceeded) return Overrun::Instructions;
+    if (m_TimeExceeded) return Overrun::Time;
+    if (status == LUA_ERRMEM && m_MemoryRefused) return Overrun::Memory;
+    return Overrun::None;
+}
+
+std::string LuaVm::OverrunText(Overrun overrun, const Budget& budget) const {
+    switch (overrun) {
+        case Overrun::Instructions:
+            return "the instruction limit of " + std::to_string(budget.instructions) +
+                   " instructions";
+        case Overrun::Time:
+            return "the time limit of " + std::to_string(budget.milliseconds) + " ms";
+        case Overrun::Memory:
+            return "the memory limit of " + std::to_string(budget.memory) + " bytes";
+        case Overrun::None:
+            break;
+    }
+    return "";
+}
+
+// ---- guarded library functions ----
+//
+// Each charges the work that its original does in one C call and then runs the original with
+// the same arguments, so results and argument errors stay the library's own.
+
+// string.rep: an empty string repeated n times loops n times without allocating anything.
+int LuaVm::GuardedRep(lua_State* L) {
+    int isInteger = 0;
+    lua_Integer n = lua_tointegerx(L, 2, &isInteger);
+    if (isInteger && n > 0 && IsStringLike(L, 1) && (lua_isnoneornil(L, 3) || IsStringLike(L, 3))) {
+        std::size_t l = 0, lsep = 0;
+        lua_tolstring(L, 1, &l);
+        if (!lua_isnoneornil(L, 3)) lua_tolstring(L, 3, &lsep);
+        if (l + lsep == 0) {
+            lua_pushliteral(L, "");
+            return 1;
+        }
+        auto count = static_cast<std::uint64_t>(n);
+        std::uint64_t size = l + lsep;
+        LuaVm* vm = From(L);
+        // Beyond the library's limit or the memory cap the original fails before it loops.
+        bool fails = size > kMaxRepSize / count || (vm->m_RegionActive && vm->m_MemoryLimit != 0 &&
+                                                    count * size > vm->m_MemoryLimit);
+        if (!fails) Charge(L, count + count * size / kBytesPerUnit);
+    }
+    return CallOriginal(L);
+}
+
+// Functions that scan or copy their first argument: upper, lower, reverse, byte, sub, pack,
+// unpack, the utf8 scans, tonumber. (The pattern functions charge as they match.)
+int LuaVm::GuardedScan(lua_State* L) {
+    Charge(L, 1 + StringLength(L, 1) / kBytesPerUnit);
+    return CallOriginal(L);
+}
+
+int LuaVm::GuardedFormat(lua_State* L) {
+    std::uint64_t bytes = 0;
+    for (int i = 1, top = lua_gettop(L); i <= top; ++i) bytes += StringLength(L, i);
+    Charge(L, 1 + bytes / kBytesPerUnit);
+    return CallOriginal(L);
+}
+
+// table.concat: with an __index metamethod that is a C function, every element is made in C.
+int LuaVm::GuardedConcat(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TTABLE) {
+        int isInteger = 1;
+        lua_Integer first = lua_isnoneornil(L, 3) ? 1 : lua_tointegerx(L, 3, &isInteger);
+        if (isInteger) {
+            if (lua_isnoneornil(L, 4)) {
+                // The length goes to the original, which then does not ask for it again.
+                lua_Integer last = TableLength(L, 1);
+                lua_settop(L, 4);
+                lua_pushinteger(L, last);
+                lua_replace(L, 4);
+            }
+            lua_Integer last = lua_tointegerx(L, 4, &isInteger);
+            if (isInteger) Charge(L, 1 + SpanCount(first, last));
+        }
+    }
+    return CallOriginal(L);
+}
+
+// table.insert(t, pos, v) shifts the elements from pos to #t, which __len can make any size.
+int LuaVm::GuardedInsert(lua_State* L) {
+    if (lua_gettop(L) == 3 && lua_type(L, 1) == LUA_TTABLE) {
+        int isInteger = 0;
+        lua_Integer pos = lua_tointegerx(L, 2, &isInteger);
+        if (isInteger) Charge(L, 1 + SpanCount(pos, TableLength(L, 1)));
+    }
+    return CallOriginal(L);
+}
+
+int LuaVm::GuardedRemove(lua_State* L) {
+    if (lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TTABLE) {
+        int isInteger = 0;
+        lua_Integer pos = lua_tointegerx(L, 2, &isInteger);
+        if (isInteger) Charge(L, 1 + SpanCount(pos, TableLength(L, 1)));
+    }
+    return CallOriginal(L);
+}
+
+// table.move copies every index of the range, present or not.
+int LuaVm::GuardedMove(lua_State* L) {
+    int firstOk = 0, lastOk = 0;
+    lua_Integer first = lua_tointegerx(L, 2, &firstOk);
+    lua_Integer last = lua_tointegerx(L, 3, &lastOk);
+    if (firstOk && lastOk) Charge(L, 1 + SpanCount(first, last));
+    return CallOriginal(L);
+}
+
+int LuaVm::GuardedSort(lua_State* L) {
+    lua_Integer n = TableLength(L, 1);
+    if (n > 1) {
+        auto count = static_cast<std::uint64_t>(n);
+        std::uint64_t depth = 1;
+        while ((count >> depth) != 0) ++depth;
+        Charge(L, count > UINT64_MAX / depth ? UINT64_MAX : count * depth);
+    }
+    return CallOriginal(L);
+}
+
+// load compiles its whole chunk in one C call.
+int LuaVm::GuardedLoad(lua_State* L) {
+    Charge(L, 1 + StringLength(L, 1) / kBytesPerUnit);
+    return CallOriginal(L);
+}
+
+// An error that the count hook raises leaves the thread it was raised on with hooks off
+// until a protected call on that thread returns. Until then, two things can still run Lua
+// code there: the message handler of an xpcall (at the point of the error) and the __close
+// of pending to-be-closed variables of a coroutine that died by it (coroutine.close, wrap).
+// Such an error is only raised once the budget is spent, so: the message handler is not
+// called then, and a coroutine that died then is marked and never closed.
+bool LuaVm::Spent() const noexcept {
+    return m_RegionActive && (m_InstructionsExceeded || m_TimeExceeded);
+}
+
+int LuaVm::GuardedXpcall(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 2);
+        lua_pushcclosure(L, &LuaVm::GuardedHandler, 1);
+        lua_replace(L, 2);
+    }
+    return CallOriginal(L);
+}
+
+int LuaVm::GuardedHandler(lua_State* L) {
+    if (From(L)->Spent()) return lua_gettop(L) > 0 ? 1 : 0;  // the error as it is
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int LuaVm::GuardedResume(lua_State* L) {
+    int top = lua_gettop(L);
+    luaL_checkstack(L, top + 4, "too many arguments to resume");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= top; ++i) lua_pushvalue(L, i);
+    lua_call(L, top, LUA_MULTRET);
+    int results = lua_gettop(L) - top;
+    LuaVm* vm = From(L);
+    if (lua_type(L, 1) == LUA_TTHREAD && results >= 1 && !lua_toboolean(L, top + 1) &&
+        vm->Spent()) {
+        luaL_checkstack(L, 3, "cannot mark the coroutine");
+        vm->m_RegionActive = false;  // bookkeeping: outside the memory cap
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kStopped);
+        lua_pushvalue(L, 1);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+        vm->m_RegionActive = true;
+        lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, 1);  // the resumer stops next
+    }
+    return results;
+}
+
+int LuaVm::GuardedClose(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TTHREAD) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &kStopped);
+        lua_pushvalue(L, 1);
+        bool stopped = lua_rawget(L, -2) != LUA_TNIL;
+        lua_pop(L, 2);
+        if (stopped) {
+            lua_pushboolean(L, 0);
+            lua_pushliteral(L, "the coroutine was ended by the budget and is not closed");
+            return 2;
+        }
+    }
+    return CallOriginal(L);
+}
+
+int LuaVm::ReadOnly(lua_State* L) {
+    return luaL_error(L, "this table is read-only");
+}
+
+// view(t): a userdata that reads as t and refuses writes (a table proxy could be changed
+// with rawset).
+int LuaVm::MakeView(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_newuserdatauv(L, 0, 0);
+    lua_createtable(L, 0, 3);
+    lua_pushvalue(L, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &LuaVm::ReadOnly);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+void LuaVm::PushGuardedFunctions(lua_State* L) {
+    struct Guard {
+        const char* library;  // nullptr: a base function
+        const char* name;
+        lua_CFunction guard;
+        bool wraps = true;  // false: a whole replacement, without the original as upvalue
+    };
+    static const Guard guards[] = {
+        {LUA_STRLIBNAME, "rep", &LuaVm::GuardedRep},
+        {LUA_STRLIBNAME, "format", &LuaVm::GuardedFormat},
+        {LUA_STRLIBNAME, "upper", &LuaVm::GuardedScan},
+        {LUA_STRLIBNAME, "lower", &LuaVm::GuardedScan},
+        {LUA_STRLIBNAME, "reverse", &LuaVm::GuardedScan},
+        {LUA_STRLIBNAME, "byte", &LuaVm::GuardedScan},
+        {LUA_STRLIBNAME, "sub", &LuaVm::GuardedScan},
+        {LUA_STRLIBNAME, "find", &PatternFind, false},
+        {LUA_STRLIBNAME, "match", &PatternMatch, false},
+        {LUA_STRLIBNAME, "gmatch", &PatternGmatch, false},
+        {LUA_STRLIBNAME, "gsub", &PatternGsub, false},
+        {LUA_STRLIBNAME, "pack", &LuaVm::GuardedScan},
+        {LUA_STRLIBNAME, "unpack", &LuaVm::GuardedScan},
+        {LUA_TABLIBNAME, "concat", &LuaVm::GuardedConcat},
+        {LUA_TABLIBNAME, "insert", &LuaVm::GuardedInsert},
+        {LUA_TABLIBNAME, "remove", &LuaVm::GuardedRemove},
+        {LUA_TABLIBNAME, "move", &LuaVm::GuardedMove},
+        {LUA_TABLIBNAME, "sort", &LuaVm::GuardedSort},
+        {LUA_UTF8LIBNAME, "len", &LuaVm::GuardedScan},
+        {LUA_UTF8LIBNAME, "offset", &LuaVm::GuardedScan},
+        {LUA_UTF8LIBNAME, "codepoint", &LuaVm::GuardedScan},
+        {LUA_COLIBNAME, "resume", &LuaVm::GuardedResume},
+        {LUA_COLIBNAME, "close", &LuaVm::GuardedClose},
+        {nullptr, "xpcall", &LuaVm::GuardedXpcall},
+        {nullptr, "tonumber", &LuaVm::GuardedScan},
+        {nullptr, "load", &LuaVm::GuardedLoad},
+    };
+    lua_newtable(L);
+    int result = lua_gettop(L);
+    for (const Guard& g : guards) {
+        if (g.library != nullptr)
+            lua_getglobal(L, g.library);
+        else
+            lua_pushglobaltable(L);
+        if (g.wraps) {
+            lua_getfield(L, -1, g.name);
+            lua_pushcclosure(L, g.guard, 1);
+        } else {
+            // In the library's own table too, where argument errors find its name
+            // ("bad argument #3 to 'string.gsub'").
+            lua_pushcfunction(L, g.guard);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, g.name);
+        }
+        if (g.library != nullptr) {
+            if (lua_getfield(L, result, g.library) != LUA_TTABLE) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+                lua_pushvalue(L, -1);
+                lua_setfield(L, result, g.library);
+            }
+            lua_insert(L, -2);
+            lua_setfield(L, -2, g.name);
+            lua_pop(L, 2);
+        } else {
+            lua_setfield(L, result, g.name);
+            lua_pop(L, 1);
+        }
+    }
 }
 
 int LuaVm::Panic(lua_State* L) {
@@ -645,24 +1090,18 @@ LoadedPatch LuaVm::Load(std::string_view source, std::string_view name,
     lua_pushvalue(L, env);
     lua_setupvalue(L, -2, 1);  // the chunk's _ENV
 
-    bool exceeded = false;
-    bool memoryRefused = false;
+    Overrun overrun = Overrun::None;
     {
-        Region region(*this, options.instructionLimit, options.memoryLimit);
+        Region region(*this, L, options.budget);
         status = lua_pcall(L, 0, 1, 0);
-        exceeded = m_InstructionsExceeded && region.Owner();
-        memoryRefused = m_MemoryRefused && region.Owner();
+        if (region.Owner()) overrun = LastOverrun(status);
     }
-    if (status != LUA_OK) {
-        if (exceeded)
-            throw PatchLoadError("the patch exceeded the instruction limit of " +
-                                 std::to_string(options.instructionLimit) +
-                                 " instructions while loading");
-        if (status == LUA_ERRMEM && memoryRefused)
-            throw PatchLoadError("the patch exceeded the memory limit of " +
-                                 std::to_string(options.memoryLimit) + " bytes while loading");
-        throw PatchLoadError("runtime error: " + ErrorText(L, -1));
-    }
+    // A spent budget fails the load also when the code then returned (an overrun inside a
+    // coroutine that it resumed).
+    if (overrun != Overrun::None)
+        throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
+                             " while loading");
+    if (status != LUA_OK) throw PatchLoadError("runtime error: " + ErrorText(L, -1));
     int returned = lua_gettop(L);
 
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kCollect);
@@ -670,9 +1109,13 @@ LoadedPatch LuaVm::Load(std::string_view source, std::string_view name,
     lua_pushvalue(L, filled);
     lua_pushboolean(L, options.strict ? 1 : 0);
     {
-        Region region(*this, options.instructionLimit, options.memoryLimit);
+        Region region(*this, L, options.budget);
         status = lua_pcall(L, 3, 1, 0);
+        if (region.Owner()) overrun = LastOverrun(status);
     }
+    if (overrun != Overrun::None)
+        throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
+                             " while loading");
     if (status != LUA_OK) throw PatchLoadError("invalid patch: " + ErrorText(L, -1));
     int out = lua_gettop(L);
 
@@ -689,8 +1132,7 @@ LoadedPatch LuaVm::Load(std::string_view source, std::string_view name,
     return patch;
 }
 
-Values LuaVm::Call(int ref, int number, const Values& args, std::uint64_t instructionLimit,
-                   std::size_t memoryLimit) {
+Values LuaVm::Call(int ref, int number, const Values& args, const Budget& budget) {
     lua_State* L = Current();
     StackGuard guard(L);
     if (args.size() > 200 || !lua_checkstack(L, static_cast<int>(args.size()) + 8))
@@ -702,27 +1144,25 @@ Values LuaVm::Call(int ref, int number, const Values& args, std::uint64_t instru
     for (const Value& arg : args) PushValue(L, arg);
 
     int status = LUA_OK;
-    bool exceeded = false;
-    bool memoryRefused = false;
+    Overrun overrun = Overrun::None;
     {
-        Region region(*this, instructionLimit, memoryLimit);
+        Region region(*this, L, budget);
         status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, 0);
-        exceeded = m_InstructionsExceeded && region.Owner();
-        memoryRefused = m_MemoryRefused && region.Owner();
+        if (region.Owner()) overrun = LastOverrun(status);
+    }
+    if (overrun != Overrun::None) {
+        // Ended by its budget (or returned after spending it inside a coroutine): the caller
+        // sees the operation fail, the log says why.
+        std::string message =
+            "operation " + std::to_string(number) + " exceeded " + OverrunText(overrun, budget);
+        Platform::Engine::Log::Error("Patch: " + message);
+        throw PatchCallError(message);
     }
     if (status != LUA_OK) {
         if (IsError(L, -1)) {
             std::exception_ptr error = *static_cast<std::exception_ptr*>(lua_touserdata(L, -1));
             std::rethrow_exception(error);
         }
-        if (exceeded)
-            throw PatchCallError("operation " + std::to_string(number) +
-                                 " exceeded the instruction limit of " +
-                                 std::to_string(instructionLimit) + " instructions");
-        if (status == LUA_ERRMEM && memoryRefused)
-            throw PatchCallError("operation " + std::to_string(number) +
-                                 " exceeded the memory limit of " + std::to_string(memoryLimit) +
-                                 " bytes");
         throw PatchCallError(ErrorText(L, -1));
     }
     Values results;

@@ -8,8 +8,18 @@
 // that helper has returned does the C function push values or raise. Outside patch code the
 // memory cap is lifted, so the machine's own bookkeeping fails only when the process itself
 // is out of memory (Lua's panic handler then ends the process).
+//
+// Budgets. Patch code runs inside a region with three budgets: instructions (counted by the
+// count hook), wall-clock time (checked by the hook, by every guarded library call and by
+// every large allocation, because one instruction can copy or compare many megabytes) and
+// memory. Library functions whose work in one C call does not show in the instruction count
+// (string.rep, table.concat, insert, remove, move, sort, the string scans, the pattern
+// matcher, load) are replaced by guarded versions that charge their work to the budget
+// before or while they do it. Finalisers (__gc) are refused by the sandbox's setmetatable:
+// Lua runs them with the hook off, at any allocation or when the machine closes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -19,24 +29,34 @@
 #include <string_view>
 #include <vector>
 
-#include "codepatch/Value.h"
+#include "tarnwick/platform/codepatch/Value.h"
 
 struct lua_State;
 struct lua_Debug;
 
 namespace Platform::CodePatch::internal {
 
+// What one region of patch code may use; 0 means no limit.
+struct Budget {
+    std::uint64_t instructions = 0;
+    std::uint64_t milliseconds = 0;
+    std::size_t memory = 0;
+};
+
 struct LoadOptions {
     bool strict = false;
     const std::map<std::string, int>* keys = nullptr;  // may be empty
-    std::uint64_t instructionLimit = 0;                // 0: none
-    std::size_t memoryLimit = 0;                       // 0: none
+    Budget budget;
 };
 
 struct LoadedPatch {
     int ref = -1;               // registry reference of the table number -> function
     std::vector<bool> present;  // present[n]: a replacement is registered under n
 };
+
+// Charges `units` instructions of work done in C to the running region's budget; raises the
+// budget's Lua error when it is spent. For C functions of the sandbox (longjmp-safe callers).
+void ChargeWork(lua_State* L, std::uint64_t units);
 
 class LuaVm {
 public:
@@ -49,19 +69,50 @@ public:
     // every failure; the machine is left as it was apart from garbage.
     LoadedPatch Load(std::string_view source, std::string_view name, const LoadOptions& options);
     // Runs the function registered under `number` in the table `ref`.
-    Values Call(int ref, int number, const Values& args, std::uint64_t instructionLimit,
-                std::size_t memoryLimit);
+    Values Call(int ref, int number, const Values& args, const Budget& budget);
     void Unref(int ref);
 
 private:
+    friend void ChargeWork(lua_State* L, std::uint64_t units);
     class Region;
     class StackGuard;
     enum class HostOutcome { Results, Message, Exception };
+    enum class Overrun { None, Instructions, Time, Memory };
 
     static LuaVm* From(lua_State* L);
     static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     static void CountHook(lua_State* L, lua_Debug* ar);
     static int Panic(lua_State* L);
+    // Adds `units` instructions of work done in C to the budget; raises the budget's error
+    // when it is spent (also when the time is up).
+    static void Charge(lua_State* L, std::uint64_t units);
+    [[noreturn]] static void RaiseOverrun(lua_State* L);
+    bool TimeIsUp() noexcept;
+    // Which budget the last region overran, and its message for `what`.
+    Overrun LastOverrun(int status) const;
+    std::string OverrunText(Overrun overrun, const Budget& budget) const;
+
+    // Guarded library functions (upvalue 1: the original); see LuaVm.cpp.
+    static int GuardedRep(lua_State* L);
+    static int GuardedScan(lua_State* L);
+    static int GuardedFormat(lua_State* L);
+    static int GuardedConcat(lua_State* L);
+    static int GuardedInsert(lua_State* L);
+    static int GuardedRemove(lua_State* L);
+    static int GuardedMove(lua_State* L);
+    static int GuardedSort(lua_State* L);
+    static int GuardedLoad(lua_State* L);
+    static int GuardedXpcall(lua_State* L);
+    static int GuardedHandler(lua_State* L);
+    static int GuardedResume(lua_State* L);
+    static int GuardedClose(lua_State* L);
+    bool Spent() const noexcept;
+    static int ReadOnly(lua_State* L);
+    static int MakeView(lua_State* L);
+    static void PushGuardedFunctions(lua_State* L);
+
+    // Starts the budgets of an outermost region.
+    void Begin(const Budget& budget);
 
     // C functions called by Lua (longjmp-safe: trivial locals only).
     static int HostIndex(lua_State* L);
@@ -100,11 +151,14 @@ private:
     lua_State* m_L = nullptr;
     lua_State* m_Current = nullptr;
 
-    // Budgets of the innermost region running patch code.
+    // Budgets of the outermost region running patch code.
     bool m_RegionActive = false;
     std::uint64_t m_InstructionLimit = 0;
     std::uint64_t m_InstructionsUsed = 0;
     bool m_InstructionsExceeded = false;
+    bool m_HasDeadline = false;
+    std::chrono::steady_clock::time_point m_Deadline;
+    bool m_TimeExceeded = false;
     std::size_t m_MemoryLimit = 0;
     std::size_t m_MemoryUsed = 0;
     bool m_MemoryRefused = false;

@@ -1,7 +1,7 @@
 // One loaded patch's replacements.
-#include "codepatch/internal/PatchTable.h"
+#include "tarnwick/platform/codepatch/internal/PatchTable.h"
 
-#include "codepatch/internal/LuaVm.h"
+#include "tarnwick/platform/codepatch/internal/LuaVm.h"
 
 namespace Platform::CodePatch::internal {
 
@@ -20,7 +20,7 @@ std::vector<int> PatchTable::Numbers() const {
 }
 
 Values PatchTable::Invoke(int number, const Values& args) const {
-    return m_Vm->Call(m_Ref, number, args, CallInstructionLimit(), MemoryLimit());
+    return m_Vm->Call(m_Ref, number, args, CallBudget());
 }
 
 }  // namespace Platform::CodePatch::internal

@@ -7,11 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "codepatch/Value.h"
+#include "tarnwick/platform/codepatch/Value.h"
 
 namespace Platform::CodePatch::internal {
 
 class LuaVm;
+struct Budget;
 
 class PatchTable {
 public:
@@ -39,8 +40,7 @@ private:
 // Makes `table` the registry's table (the loader's last step).
 void InstallTable(std::shared_ptr<const PatchTable> table);
 
-// The loader's limits for replacement calls.
-std::uint64_t CallInstructionLimit();
-std::size_t MemoryLimit();
+// The loader's budget for one replacement call.
+Budget CallBudget();
 
 }  // namespace Platform::CodePatch::internal

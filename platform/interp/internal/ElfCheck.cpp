@@ -1,5 +1,5 @@
 // The ELF header test of game-code images.
-#include "interp/internal/ElfCheck.h"
+#include "tarnwick/platform/interp/internal/ElfCheck.h"
 
 #include <elf.h>
 

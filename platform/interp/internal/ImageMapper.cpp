@@ -1,5 +1,5 @@
 // Mapping game-code images from memory.
-#include "interp/internal/ImageMapper.h"
+#include "tarnwick/platform/interp/internal/ImageMapper.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Application.h"
-#include "engine/WriteAll.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/WriteAll.h"
 
 namespace Platform::Interp::internal {
 

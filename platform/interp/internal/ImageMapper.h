@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "interp/AssemblyLoader.h"
+#include "tarnwick/platform/interp/AssemblyLoader.h"
 
 namespace Platform::Interp::internal {
 

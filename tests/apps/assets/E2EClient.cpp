@@ -11,32 +11,22 @@
 #include <string>
 #include <thread>
 
-#include "assets/AssetsManager.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Resources.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "support/FrameLoop.h"
+#include "support/TestRemote.h"
 
 using namespace Platform::Assets;
 using Platform::Engine::Engine;
 
 namespace {
 
-class Remote : public IRemoteServices {
-public:
-    explicit Remote(std::string base) : m_Base(std::move(base)) {}
-    std::string GetRemoteMainURL(const std::string& f) override { return m_Base + "/" + f; }
-    std::string GetRemoteFallbackURL(const std::string& f) override { return m_Base + "/" + f; }
-
-private:
-    std::string m_Base;
-};
+using Remote = TestSupport::TestRemote;
 
 bool Run(const std::shared_ptr<AsyncOperation>& op, const char* what) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!op->IsDone() && std::chrono::steady_clock::now() < deadline) {
-        Engine::Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    TestSupport::RunFramesUntil([&] { return op->IsDone(); }, std::chrono::seconds(60));
     bool ok = op->Status() == OperationStatus::Succeed;
     std::cout << what << ": " << StatusName(op->Status()) << (ok ? "" : " " + op->Error()) << "\n";
     return ok;

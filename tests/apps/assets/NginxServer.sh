@@ -2,6 +2,7 @@
 # it writes in a folder of its own; sourced by the scripts here and the benchmark.
 #   nginx_start ROOT WORKDIR   sets NGINX_PORT and NGINX_PID
 #   nginx_stop
+# NGINX_EXTRA, when set, is added to the server block (e.g. "limit_rate 4m;").
 NGINX_BIN="${NGINX_BIN:-$(command -v nginx || echo /usr/sbin/nginx)}"
 
 nginx_start() {
@@ -31,6 +32,7 @@ http {
     server {
         listen 127.0.0.1:$port;
         root $root;
+        ${NGINX_EXTRA:-}
     }
 }
 CONF

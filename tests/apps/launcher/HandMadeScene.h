@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "ui/Button.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
-#include "ui/UIAction.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/ui/Button.h"
+#include "tarnwick/platform/ui/Image.h"
+#include "tarnwick/platform/ui/Text.h"
+#include "tarnwick/platform/ui/UIAction.h"
 
 namespace LauncherTests {
 

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "battle/BattleSystem.h"
-#include "core/BaseModule.h"
-#include "core/Errors.h"
-#include "engine/Engine.h"
+#include "tarnwick/battle/BattleSystem.h"
+#include "tarnwick/core/BaseModule.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "support/EngineFixture.h"
 
 using namespace Tarnwick;
 using Platform::Engine::Engine;
@@ -25,13 +26,12 @@ public:
     using BattleSystem::SetTimeScale;
 };
 
-class BattleSystemTest : public ::testing::Test {
+class BattleSystemTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         Engine::SetMode(FrameMode::Deterministic);
     }
-    void TearDown() override { Engine::Reset(); }
 
     // One engine frame of `seconds`, then one clock update.
     void Tick(float seconds) {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/BaseEntity.h"
-#include "core/Errors.h"
+#include "tarnwick/core/BaseEntity.h"
+#include "tarnwick/core/Errors.h"
 
 using namespace Tarnwick::Core;
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/BaseEnumFsm.h"
-#include "core/DefaultEnumFsmBuilder.h"
-#include "core/Errors.h"
+#include "tarnwick/core/BaseEnumFsm.h"
+#include "tarnwick/core/DefaultEnumFsmBuilder.h"
+#include "tarnwick/core/Errors.h"
 #include "framework/ErrorText.h"
 
 using namespace Tarnwick::Core;

@@ -10,9 +10,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/BaseFsm.h"
-#include "core/BaseFsmState.h"
-#include "core/Errors.h"
+#include "tarnwick/core/BaseFsm.h"
+#include "tarnwick/core/BaseFsmState.h"
+#include "tarnwick/core/Errors.h"
 
 using namespace Tarnwick::Core;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/BaseModule.h"
-#include "core/BaseSystem.h"
-#include "core/Errors.h"
+#include "tarnwick/core/BaseModule.h"
+#include "tarnwick/core/BaseSystem.h"
+#include "tarnwick/core/Errors.h"
 #include "framework/ErrorText.h"
 
 using namespace Tarnwick::Core;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/BaseEntity.h"
-#include "core/BaseWorld.h"
-#include "core/Errors.h"
+#include "tarnwick/core/BaseEntity.h"
+#include "tarnwick/core/BaseWorld.h"
+#include "tarnwick/core/Errors.h"
 
 using namespace Tarnwick::Core;
 

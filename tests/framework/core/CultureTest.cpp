@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Culture.h"
+#include "tarnwick/core/Culture.h"
 
 using namespace Tarnwick::Core;
 

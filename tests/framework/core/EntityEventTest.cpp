@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/EntityEvent.h"
-#include "core/Errors.h"
+#include "tarnwick/core/EntityEvent.h"
+#include "tarnwick/core/Errors.h"
 
 using namespace Tarnwick::Core;
 

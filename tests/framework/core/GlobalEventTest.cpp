@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/GlobalEvent.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/GlobalEvent.h"
 
 using namespace Tarnwick::Core;
 

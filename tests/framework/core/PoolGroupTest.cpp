@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/PoolGroup.h"
-#include "core/PoolItemHolder.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/PoolGroup.h"
+#include "tarnwick/core/PoolItemHolder.h"
 
 using namespace Tarnwick::Core;
 

@@ -9,9 +9,9 @@
 #include <any>
 #include <memory>
 
-#include "core/Errors.h"
-#include "core/Pool.h"
-#include "core/PoolItemHolder.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Pool.h"
+#include "tarnwick/core/PoolItemHolder.h"
 
 using namespace Tarnwick::Core;
 

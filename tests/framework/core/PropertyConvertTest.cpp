@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Culture.h"
-#include "core/Errors.h"
-#include "core/Property.h"
-#include "core/PropertyConvert.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Property.h"
+#include "tarnwick/core/PropertyConvert.h"
 
 using namespace Tarnwick::Core;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Errors.h"
-#include "core/Property.h"
-#include "core/PropertyGroup.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Property.h"
+#include "tarnwick/core/PropertyGroup.h"
 
 using namespace Tarnwick::Core;
 

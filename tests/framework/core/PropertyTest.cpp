@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Culture.h"
-#include "core/Errors.h"
-#include "core/Property.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/Property.h"
 
 using namespace Tarnwick::Core;
 

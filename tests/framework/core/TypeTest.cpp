@@ -1,9 +1,9 @@
 // Class identity, enumeration keys and delegates.
 #include <gtest/gtest.h>
 
-#include "core/Delegate.h"
-#include "core/EnumKey.h"
-#include "core/Type.h"
+#include "tarnwick/core/Delegate.h"
+#include "tarnwick/core/EnumKey.h"
+#include "tarnwick/core/Type.h"
 
 namespace Demo::Space {
 struct Base {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/Culture.h"
-#include "core/Errors.h"
-#include "core/KVPair.h"
-#include "core/Utils.h"
+#include "tarnwick/core/Culture.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/core/KVPair.h"
+#include "tarnwick/core/Utils.h"
 
 using namespace Tarnwick::Core;
 

@@ -4,10 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/Errors.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "scene/EntityEventBehaviour.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/scene/EntityEventBehaviour.h"
+#include "support/EngineFixture.h"
 
 using Platform::Engine::Engine;
 using Platform::Engine::GameObject;
@@ -33,14 +34,13 @@ struct Listener {
     EntityEventHandler Handler() { return EntityEventHandler::Bind<&Listener::On>(this); }
 };
 
-class EntityEventBehaviourTest : public ::testing::Test {
+class EntityEventBehaviourTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         events = GameObject::Create("Events")->AddComponent<EntityEventBehaviour>();
         ASSERT_NE(events, nullptr);
     }
-    void TearDown() override { Engine::Reset(); }
     EntityEventBehaviour* events = nullptr;
     Listener listener;
 };

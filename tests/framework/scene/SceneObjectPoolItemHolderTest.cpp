@@ -4,10 +4,11 @@
 
 #include <memory>
 
-#include "core/Pool.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "scene/SceneObjectPoolItemHolder.h"
+#include "tarnwick/core/Pool.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/scene/SceneObjectPoolItemHolder.h"
+#include "support/EngineFixture.h"
 
 namespace Core = Tarnwick::Core;
 using Holder = Tarnwick::Engine::SceneObjectPoolItemHolder;
@@ -18,10 +19,8 @@ using Platform::Engine::Vector3;
 
 namespace {
 
-class SceneObjectPoolItemHolderTest : public ::testing::Test {
+class SceneObjectPoolItemHolderTest : public TestSupport::EngineFixture {
 protected:
-    void SetUp() override { Engine::Reset(); }
-    void TearDown() override { Engine::Reset(); }
 
     static GameObject* ObjectOf(const std::shared_ptr<Core::IPoolItemHolder>& h) {
         return static_cast<Holder&>(*h).GetItem().get();

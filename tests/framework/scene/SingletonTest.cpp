@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "scene/PersistentSingleton.h"
-#include "scene/Singleton.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/scene/PersistentSingleton.h"
+#include "tarnwick/scene/Singleton.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Engine;
 using Tarnwick::Engine::PersistentSingleton;
@@ -45,16 +46,16 @@ using namespace Game::Scene;
 
 namespace {
 
-class SingletonTest : public ::testing::Test {
+class SingletonTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         g_HudClaims.clear();
         g_ProbesDestroyed = 0;
         log = std::make_unique<LogCapture>();
     }
     void TearDown() override {
-        Engine::Reset();
+        EngineFixture::TearDown();
         log.reset();
     }
     static std::size_t ObjectCount() { return Engine::Objects().size(); }

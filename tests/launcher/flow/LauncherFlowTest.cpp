@@ -6,10 +6,10 @@
 #include <any>
 #include <algorithm>
 
-#include "codepatch/PatchRegistry.h"
-#include "engine/Preferences.h"
-#include "interp/MetadataRegistry.h"
-#include "launcher/support/LauncherFlowFixture.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/platform/engine/Preferences.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "support/LauncherFlowFixture.h"
 
 using namespace TestSupport;
 using GameCode::Patcher;
@@ -286,7 +286,10 @@ TEST_F(LauncherFlow, SecondDriverStopsAfterItsRefusedClaim) {
     EXPECT_EQ(Patcher::I(), first);
     Engine::Step();
     EXPECT_EQ(Engine::Find("Patcher (2)"), nullptr);
-    EXPECT_EQ(CurrentState(), "PatcherGetVersionState");
+    // the first driver's flow goes on: still asking for the version, or, when the loopback
+    // service has answered before this frame, one step further
+    const std::string state = CurrentState();
+    EXPECT_TRUE(state == "PatcherGetVersionState" || state == "PatcherVersionReadyState") << state;
 }
 
 TEST_F(LauncherFlow, VersionLabelIsWrittenAtWakeAndNeverRefreshed) {

@@ -5,14 +5,14 @@
 
 #include <fstream>
 
-#include "codepatch/PatchHost.h"
-#include "codepatch/PatchLoader.h"
-#include "codepatch/PatchRegistry.h"
-#include "flow/PlatformHelper.h"
-#include "interp/MetadataRegistry.h"
-#include "launcher/support/LauncherFlowFixture.h"
-#include "services/AssetPackageHelper.h"
-#include "services/BuildinFileHelper.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "support/LauncherFlowFixture.h"
 
 using namespace TestSupport;
 using GameCode::Patcher;

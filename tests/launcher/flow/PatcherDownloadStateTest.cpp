@@ -7,12 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "flow/LauncherScene.h"
-#include "flow/Patcher.h"
-#include "flow/PatcherDownloadState.h"
-#include "tasks/Task.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/flow/LauncherScene.h"
+#include "tarnwick/launcher/flow/Patcher.h"
+#include "tarnwick/launcher/flow/PatcherDownloadState.h"
+#include "support/EngineFixture.h"
+#include "tarnwick/platform/tasks/Task.h"
 
 namespace GameCode {
 struct PatcherDownloadStateProbe {
@@ -35,14 +36,14 @@ using GameCode::PatcherEventEnum;
 using Platform::Engine::Engine;
 
 namespace {
-class DownloadState : public ::testing::Test {
+class DownloadState : public TestSupport::EngineFixture {
 protected:
     Platform::Engine::LogCapture log;
     std::shared_ptr<PatcherDownloadState> state = std::make_shared<PatcherDownloadState>();
     std::vector<std::any> raised;  // first argument of every DownloadProgress / DownloadFail
 
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         GameCode::LauncherScene::Build();  // the driver with its dialog and progress bar
         Patcher::I()->SetEnabled(false);   // ... but not running the flow or its handlers
         auto record = Tarnwick::Core::EntityEventHandler::From(
@@ -50,7 +51,6 @@ protected:
         Patcher::I()->Event().AddHandler(PatcherEventEnum::DownloadProgress, record);
         Patcher::I()->Event().AddHandler(PatcherEventEnum::DownloadFail, record);
     }
-    void TearDown() override { Engine::Reset(); }
 
     float Raise(std::int64_t total, std::int64_t done) {
         PatcherDownloadStateProbe::Progress(*state, total, done);

@@ -6,17 +6,18 @@
 #include <limits>
 #include <optional>
 
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
-#include "flow/LauncherScene.h"
-#include "launcher/support/TempFolder.h"
-#include "flow/Patcher.h"
-#include "ui/HeadlessPresenter.h"
-#include "ui/PatcherConfirmCtrl.h"
-#include "ui/Image.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/flow/LauncherScene.h"
+#include "tarnwick/launcher/flow/Patcher.h"
+#include "support/EngineFixture.h"
+#include "support/TempFolder.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
+#include "tarnwick/platform/ui/Image.h"
+#include "tarnwick/launcher/ui/PatcherConfirmCtrl.h"
 
 using GameCode::Patcher;
 using GameCode::PatcherEventEnum;
@@ -25,14 +26,14 @@ using Platform::UI::HeadlessPresenter;
 using Tarnwick::Core::MakeEventArgs;
 
 namespace {
-class PatcherDriver : public ::testing::Test {
+class PatcherDriver : public TestSupport::EngineFixture {
 protected:
     Platform::Engine::LogCapture log;
     TestSupport::TempFolder data;
     Patcher* patcher = nullptr;
 
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         Platform::Engine::Application::Reset();
         Platform::Engine::Application::SetSystemLanguage(Platform::Engine::SystemLanguage::English);
         Platform::Engine::Resources::SetRoot(TW_CONTENT_DIR);
@@ -41,7 +42,7 @@ protected:
         patcher = Patcher::I();
     }
     void TearDown() override {
-        Engine::Reset();
+        EngineFixture::TearDown();
         Platform::Engine::Application::Reset();
     }
     float Fill() const { return patcher->m_ProgressBar->fillAmount(); }

@@ -3,13 +3,13 @@
 // reports only.
 #include <gtest/gtest.h>
 
-#include "analytics/AnalyticsApp.h"
-#include "analytics/AnalyticsEvents.h"
-#include "analytics/CrashReports.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "launcher/support/TempFolder.h"
-#include "services/AnalyticsHelper.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
+#include "tarnwick/platform/analytics/AnalyticsEvents.h"
+#include "tarnwick/platform/analytics/CrashReports.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/services/AnalyticsHelper.h"
+#include "support/TempFolder.h"
 
 using namespace GameCode;
 using namespace Platform::Analytics;

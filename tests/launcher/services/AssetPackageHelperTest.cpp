@@ -2,11 +2,11 @@
 // package tool and served on loopback: the start runs once, the offline and online
 // parameters, the remote addresses, the one error line of each failed step, and a package
 // that already existed.
-#include "core/Errors.h"
+#include "tarnwick/core/Errors.h"
 #include "platform/assets/AssetsTestSupport.h"
-#include "services/AssetPackageHelper.h"
-#include "services/BuildinFileHelper.h"
-#include "services/GameConfig.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/GameConfig.h"
 
 using namespace AssetsTest;
 using GameCode::AssetPackageHelper;

@@ -5,12 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/BuildinFiles.h"
-#include "core/Errors.h"
-#include "engine/Resources.h"
-#include "services/BuildinFileDefine.h"
-#include "services/BuildinFileHelper.h"
-#include "services/GameQueryServices.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/BuildinFileDefine.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/GameQueryServices.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using GameCode::BuildinFileHelper;
@@ -20,9 +21,6 @@ namespace {
 class BuildinFileHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tw-buildin-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         Platform::Engine::Resources::SetRoot(root);
         BuildinFileHelper::ResetForTests();
         GameQueryServices::CompareFileCRC = false;
@@ -30,7 +28,6 @@ protected:
     void TearDown() override {
         BuildinFileHelper::ResetForTests();
         GameQueryServices::CompareFileCRC = false;
-        fs::remove_all(root);
     }
     void Manifest(const std::string& entries) {
         std::ofstream(root / "BuildinFileManifest.json")
@@ -40,7 +37,8 @@ protected:
         return std::string(R"({"PackageName":")") + package + R"(","FileName":")" + file +
                R"(","FileCRC32":")" + crc + R"("})";
     }
-    fs::path root;
+    TestSupport::TempFolder temp;
+    fs::path root = temp.Path();
 };
 
 }  // namespace

@@ -2,11 +2,11 @@
 // the permanent failure after a failed first load.
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "engine/Json.h"
-#include "engine/Resources.h"
-#include "launcher/support/TempFolder.h"
-#include "services/GameConfig.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Json.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "support/TempFolder.h"
 
 using namespace GameCode;
 using Platform::Engine::Resources;

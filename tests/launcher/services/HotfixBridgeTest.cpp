@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <set>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/PatchHost.h"
-#include "codepatch/PatchLoader.h"
-#include "codepatch/PatchRegistry.h"
-#include "services/HotfixBridge.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/launcher/services/HotfixBridge.h"
 
 namespace GameCode {
 struct HotfixBridgeProbe {

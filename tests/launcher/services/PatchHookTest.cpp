@@ -9,23 +9,25 @@
 #include <stdexcept>
 #include <string>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/PatchHost.h"
-#include "codepatch/PatchLoader.h"
-#include "codepatch/PatchRegistry.h"
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "flow/PatcherFinishState.h"
-#include "flow/PatcherLoadGameDllState.h"
-#include "flow/PlatformHelper.h"
-#include "services/AssetPackageHelper.h"
-#include "services/GameConfig.h"
-#include "services/PatchGlue.h"
-#include "services/PatchOperations.h"
-#include "services/VersionHelper.h"
-#include "ui/CustomInputModule.h"
-#include "ui/LangHelper.h"
-#include "ui/PatcherLangTextRes.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/launcher/flow/PatchGlue.h"
+#include "tarnwick/launcher/flow/PatcherFinishState.h"
+#include "tarnwick/launcher/flow/PatcherLoadGameDllState.h"
+#include "tarnwick/launcher/flow/PlatformHelper.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/PatchOperations.h"
+#include "tarnwick/launcher/services/VersionHelper.h"
+#include "support/EngineFixture.h"
+#include "tarnwick/launcher/ui/CustomInputModule.h"
+#include "tarnwick/launcher/ui/LangHelper.h"
+#include "tarnwick/launcher/ui/PatcherLangTextRes.h"
 
 using namespace Platform::CodePatch;
 using GameCode::PatchOperations;
@@ -38,15 +40,20 @@ struct CustomError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class PatchHookTest : public ::testing::Test {
+class PatchHookTest : public TestSupport::EngineFixture {
 protected:
     Values recorded;  // the arguments of the last host.record call
 
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
+    void SetUp() override {
+        EngineFixture::SetUp();
+        ClearPatches();
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        ClearPatches();
+    }
 
-    void Reset() {
-        Engine::Reset();
+    static void ClearPatches() {
         PatchRegistry::Clear();
         PatchHost::Clear();
         PatchLoader::ResetSettings();
@@ -89,7 +96,8 @@ TEST_F(PatchHookTest, WithoutAPatchNothingIsReplacedAndEveryOwnBodyRuns) {
 }
 
 TEST_F(PatchHookTest, KeyTableHoldsEachHookedOperationOnceWithinItsRange) {
-    EXPECT_EQ(PatchOperations::Table.size(), 110u);
+    EXPECT_EQ(PatchOperations::Table.size(), 108u);
+    EXPECT_EQ(PatchOperations::MaxNumber, 160);
     const std::regex format("^(GameCode-)?[A-Za-z]+(-[A-Za-z]+)*-[A-Za-z_]+[0-9]+$");
     std::set<std::string> keys;
     int last = -1;
@@ -144,6 +152,9 @@ TEST_F(PatchHookTest, StrictLoadRefusesKeysAndNumbersThatThisBuildDoesNotHook) {
     };
     EXPECT_THAT(refusal(R"(return { ["GameCode-PlatformHelper-GetPlatform0"] = function() end })"),
                 HasSubstr("unknown operation key 'GameCode-PlatformHelper-GetPlatform0'"));
+    // the request text and the signature are a format and a digest: no hook, no key
+    EXPECT_THAT(refusal(R"(return { ["GameCode-VersionHelper-Sign0"] = function() end })"),
+                HasSubstr("unknown operation key 'GameCode-VersionHelper-Sign0'"));
     // 99 lies between hooked numbers but belongs to a body, which carries no hook
     EXPECT_THAT(refusal("return { [99] = function() end }"),
                 HasSubstr("operation 99 is not a hooked operation of this build"));
@@ -153,7 +164,7 @@ TEST_F(PatchHookTest, StrictLoadRefusesKeysAndNumbersThatThisBuildDoesNotHook) {
 TEST_F(PatchHookTest, AReplacementGetsTheObjectFirstThenTheArguments) {
     Load(R"(return {
         [105] = function(self, name) host.record(self, name) return "Other/" .. name end,
-        ["GameCode-VersionHelper-Sign0"] = function(...) host.record(...) return "signed" end,
+        ["GameCode-BuildinFileHelper-FileExists0"] = function(...) host.record(...) return true end,
     })");
     auto state = std::make_shared<GameCode::PatcherLoadGameDllState>();
     EXPECT_EQ(state->LocateDll("Game"), "Other/Game");
@@ -162,8 +173,8 @@ TEST_F(PatchHookTest, AReplacementGetsTheObjectFirstThenTheArguments) {
               (ObjectHandle{state.get(), "GameCode.PatcherLoadGameDllState"}));
     EXPECT_EQ(recorded[1].AsString(), "Game");
     // a static operation hands over its parameters only
-    EXPECT_EQ(GameCode::VersionHelper::Sign("abc"), "signed");
-    EXPECT_EQ(recorded, Values{"abc"});
+    EXPECT_TRUE(GameCode::BuildinFileHelper::FileExists("DefaultPackage", "none.bundle", "0"));
+    EXPECT_EQ(recorded, (Values{"DefaultPackage", "none.bundle", "0"}));
     // the table is asked at every call: without the patch the own body is back
     PatchRegistry::Clear();
     EXPECT_EQ(state->LocateDll("Game"), "Assets/HotFix/Code/Android/Game.bytes");

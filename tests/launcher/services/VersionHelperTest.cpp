@@ -4,16 +4,17 @@
 #include <VersionService.h>
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "launcher/support/ConfigResources.h"
-#include "launcher/support/FrameLoop.h"
-#include "launcher/support/LoopbackHttpServer.h"
-#include "launcher/support/LoopbackSockets.h"
-#include "net/WebForm.h"
-#include "services/GameConfig.h"
-#include "services/VersionHelper.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/net/WebForm.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "tarnwick/launcher/services/VersionHelper.h"
+#include "support/ConfigResources.h"
+#include "support/EngineFixture.h"
+#include "support/FrameLoop.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSockets.h"
 
 using namespace GameCode;
 using Platform::Engine::Engine;
@@ -27,11 +28,14 @@ std::string Scrambled(std::string bytes) {
     return bytes;
 }
 
-class VersionHelperTest : public ::testing::Test {
+class VersionHelperTest : public TestSupport::EngineFixture {
 protected:
-    void SetUp() override { UseTarget("GOOGLE_ANDROID", "http://unused"); }
+    void SetUp() override {
+        EngineFixture::SetUp();
+        UseTarget("GOOGLE_ANDROID", "http://unused");
+    }
     void TearDown() override {
-        Engine::Reset();
+        EngineFixture::TearDown();
         GameConfig::ResetForTests();
     }
     void UseTarget(const std::string& target, const std::string& url) {

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "input/ClickRelay.h"
-#include "input/EventSystem.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/ClickRelay.h"
+#include "tarnwick/platform/input/EventSystem.h"
 #include "platform/input/EventRecorder.h"
-#include "ui/CustomInputModule.h"
+#include "support/EngineFixture.h"
+#include "tarnwick/launcher/ui/CustomInputModule.h"
 
 using namespace Platform::Input;
 using GameCode::CustomInputModule;
@@ -42,10 +43,9 @@ constexpr Vector2 kOnButton{15, 15};
 constexpr Vector2 kOnOther{55, 15};
 constexpr Vector2 kOnNothing{90, 90};
 
-class CustomInputModuleTest : public testing::Test {
+class CustomInputModuleTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override { Build(); }
-    void TearDown() override { Engine::Reset(); }
 
     // A fresh scene: event system with the module, a button, another element, a menu entry
     // (selectable) and clear logs. Frames last 1/16 s, exactly representable.

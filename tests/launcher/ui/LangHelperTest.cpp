@@ -2,11 +2,11 @@
 // the missing key and "-1" under each system language; a damaged or unwritable store.
 #include <gtest/gtest.h>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Preferences.h"
-#include "launcher/support/TempFolder.h"
-#include "ui/LangHelper.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Preferences.h"
+#include "support/TempFolder.h"
+#include "tarnwick/launcher/ui/LangHelper.h"
 
 using namespace GameCode;
 using Platform::Engine::Application;

@@ -2,11 +2,12 @@
 // on a press, showing again from an action, and bad input.
 #include <gtest/gtest.h>
 
-#include "core/Errors.h"
-#include "engine/Engine.h"
-#include "launcher/support/ConfirmPanel.h"
-#include "ui/HeadlessPresenter.h"
-#include "ui/PatcherConfirmCtrl.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "support/ConfirmPanel.h"
+#include "support/EngineFixture.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
+#include "tarnwick/launcher/ui/PatcherConfirmCtrl.h"
 
 using namespace GameCode;
 using Platform::Engine::Engine;
@@ -17,9 +18,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class PatcherConfirmCtrlTest : public ::testing::Test {
+class PatcherConfirmCtrlTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
+        EngineFixture::SetUp();
         m_View = TestSupport::MakeConfirmPanel();
         m_Ctrl = std::make_unique<PatcherConfirmCtrl>();
         m_Ctrl->SetView(m_View);
@@ -27,7 +29,7 @@ protected:
     }
     void TearDown() override {
         m_Ctrl.reset();
-        Engine::Reset();
+        EngineFixture::TearDown();
     }
 
     static ConfirmCtrlData Data(std::optional<std::string> content, std::optional<std::string> left,

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/Errors.h"
-#include "engine/Log.h"
-#include "ui/PatcherLangTextRes.h"
+#include "tarnwick/core/Errors.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/launcher/ui/PatcherLangTextRes.h"
 
 using namespace GameCode;
 using Platform::Engine::LogCapture;
@@ -152,7 +152,8 @@ TEST(PatcherLangTextRes, ShippedResourcesHaveTheLaunchersTexts) {
     for (const char* file : {"0.txt", "1.txt", "2.txt"}) {
         SCOPED_TRACE(file);
         auto path = std::filesystem::path(__FILE__).parent_path() / "../../../content/Lang" / file;
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no language resources in this tree";
+        // the resources are part of the tree: a missing one is a fault, not a reason to skip
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
         std::ifstream in(path, std::ios::binary);
         TextAsset asset(file, std::string(std::istreambuf_iterator<char>(in), {}));
         LogCapture log;

@@ -2,8 +2,8 @@
 // the immediate mode, from a worker thread.
 #include <gtest/gtest.h>
 
-#include "engine/SplashScreen.h"
-#include "ui/SkipSplashLogo.h"
+#include "tarnwick/platform/engine/SplashScreen.h"
+#include "tarnwick/launcher/ui/SkipSplashLogo.h"
 
 using Platform::Engine::SplashScreen;
 using Platform::Engine::SplashStopBehavior;

@@ -2,7 +2,7 @@
 // a stop before the start keeps it from showing. (A program of its own: no skip hook here.)
 #include <gtest/gtest.h>
 
-#include "engine/SplashScreen.h"
+#include "tarnwick/platform/engine/SplashScreen.h"
 
 using Platform::Engine::SplashScreen;
 using Platform::Engine::SplashStopBehavior;

@@ -5,11 +5,11 @@
 #include <atomic>
 #include <thread>
 
-#include "analytics/AnalyticsApp.h"
-#include "analytics/AnalyticsEvents.h"
-#include "analytics/CrashReports.h"
-#include "engine/Application.h"
-#include "launcher/support/TempFolder.h"
+#include "tarnwick/platform/analytics/AnalyticsApp.h"
+#include "tarnwick/platform/analytics/AnalyticsEvents.h"
+#include "tarnwick/platform/analytics/CrashReports.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "support/TempFolder.h"
 
 using namespace Platform::Analytics;
 using Platform::Engine::Application;

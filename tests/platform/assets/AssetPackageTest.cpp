@@ -1,7 +1,7 @@
 // A package online against a package host on loopback: initialisation, the version
 // request, the manifest update, downloads with progress, loads, and a second version.
 #include "AssetsTestSupport.h"
-#include "assets/CacheStore.h"
+#include "tarnwick/platform/assets/CacheStore.h"
 
 using namespace AssetsTest;
 

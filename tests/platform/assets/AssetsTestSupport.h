@@ -18,13 +18,17 @@
 
 #include "PackageBuilder.h"
 #include "PackageHost.h"
-#include "assets/AssetsManager.h"
-#include "assets/BuildinFiles.h"
-#include "assets/Signature.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/assets/BuildinFiles.h"
+#include "tarnwick/platform/assets/Signature.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "support/EngineFixture.h"
+#include "support/FrameLoop.h"
+#include "support/TempFolder.h"
+#include "support/TestRemote.h"
 
 namespace Platform::Assets {
 inline void PrintTo(OperationStatus s, std::ostream* os) {
@@ -38,22 +42,7 @@ namespace fs = std::filesystem;
 using namespace Platform::Assets;
 using Platform::Engine::Engine;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tw-assets-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        m_Path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(m_Path, ec);
-    }
-    const fs::path& Path() const { return m_Path; }
-
-private:
-    fs::path m_Path;
-};
+using TestSupport::TempFolder;
 
 inline void WriteText(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -67,29 +56,14 @@ inline std::string ReadText(const fs::path& path) {
     return s.str();
 }
 
-// Steps frames until `done` holds or `seconds` of wall time have passed; the worker threads
-// need real time, so each frame also yields the processor briefly.
+// Steps frames until `done` holds or `seconds` of wall time have passed.
 inline bool StepUntil(const std::function<bool()>& done, double seconds = 20) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Engine::Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return TestSupport::RunFramesUntil(
+        done, std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::duration<double>(seconds)));
 }
 
-// Addresses "<base>/<file>" on a main and a fallback host.
-class TestRemote : public IRemoteServices {
-public:
-    TestRemote(std::string main, std::string fallback)
-        : m_Main(std::move(main)), m_Fallback(std::move(fallback)) {}
-    std::string GetRemoteMainURL(const std::string& f) override { return m_Main + "/" + f; }
-    std::string GetRemoteFallbackURL(const std::string& f) override { return m_Fallback + "/" + f; }
-
-private:
-    std::string m_Main, m_Fallback;
-};
+using TestSupport::TestRemote;
 
 // Answers from a fixed set of shipped names.
 class TestQuery : public IBuildinQueryServices {
@@ -105,10 +79,10 @@ public:
 
 using Files = std::map<std::string, std::string>;  // location -> content
 
-class PackageFixture : public ::testing::Test {
+class PackageFixture : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         resources = temp.Path() / "Resources";
         data = temp.Path() / "Data";
         hostDir = temp.Path() / "Host";
@@ -123,7 +97,7 @@ protected:
         AssetsManager::Initialize();
     }
     void TearDown() override {
-        Engine::Reset();
+        EngineFixture::TearDown();
         host->Stop();
     }
 
@@ -143,11 +117,31 @@ protected:
         return Tarnwick::Tools::PackageBuilder::Build(o);
     }
 
+    // Publishes the content of `from` under `version` (a release that goes back).
+    Tarnwick::Tools::BuildResult Republish(const std::string& from, const std::string& version) {
+        Tarnwick::Tools::BuildOptions o;
+        o.Output = hostDir;
+        o.Version = version;
+        o.FromVersion = from;
+        o.PrivateKeyPem = keys.PrivatePem;
+        return Tarnwick::Tools::PackageBuilder::Build(o);
+    }
+
+    // Whether a line of the log holds every one of `parts`.
+    bool Logged(std::initializer_list<std::string> parts) const {
+        for (const auto& line : log.Lines()) {
+            bool all = true;
+            for (const auto& p : parts) all = all && line.text.find(p) != std::string::npos;
+            if (all) return true;
+        }
+        return false;
+    }
+
     HostPlayModeParameters Online(std::shared_ptr<IBuildinQueryServices> query = nullptr) {
         HostPlayModeParameters p;
         p.RemoteServices = std::make_shared<TestRemote>(host->BaseUrl(), host->BaseUrl());
         p.BuildinQueryServices = std::move(query);
-        p.Transfer.LowSpeedTimeSeconds = 5;
+        p.Transfer.StallSeconds = 5;
         return p;
     }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "AssetsTestSupport.h"
-#include "assets/CacheStore.h"
+#include "tarnwick/platform/assets/CacheStore.h"
+
+#include <sys/stat.h>
 
 using namespace AssetsTest;
 
@@ -102,4 +104,42 @@ TEST(CacheStore, WritesAreAtomicAndFailuresSayWhy) {
     WriteText(temp.Path() / "blocked", "file");
     CacheStore blocked(temp.Path() / "blocked" / "cache");
     EXPECT_NE(blocked.Open().find("Cannot create the cache folder"), std::string::npos);
+}
+
+TEST(CacheStore, OneStoreAtATimeOpensAFolder) {
+    TempFolder temp;
+    auto first = std::make_unique<CacheStore>(temp.Path() / "cache");
+    ASSERT_EQ(first->Open(), "");
+    CacheStore second(temp.Path() / "cache");
+    EXPECT_EQ(second.TryLock(), CacheStore::LockState::Busy);
+    EXPECT_NE(second.Open().find("is in use by another launcher"), std::string::npos);
+    first.reset();  // the first launcher ends
+    EXPECT_EQ(second.Open(), "");
+    EXPECT_EQ(second.TryLock(), CacheStore::LockState::Held);
+}
+
+TEST(CacheStore, WhatIsUnchangedIsNotWrittenAgain) {
+    TempFolder temp;
+    fs::path root = temp.Path() / "cache";
+    struct stat before {}, after {};
+    {
+        CacheStore cache(root);
+        ASSERT_EQ(cache.Open(), "");
+        ASSERT_EQ(cache.WriteAtomic(cache.VersionFile(), "7"), "");
+        ASSERT_EQ(cache.AcceptSequence(5), "");
+        ASSERT_EQ(::stat(cache.VersionFile().c_str(), &before), 0);
+        ASSERT_EQ(cache.WriteAtomic(cache.VersionFile(), "7"), "");
+        ASSERT_EQ(::stat(cache.VersionFile().c_str(), &after), 0);
+        EXPECT_EQ(before.st_ino, after.st_ino) << "a rename would have replaced it";
+
+        ASSERT_EQ(::stat(cache.SequenceFile().c_str(), &before), 0);
+        EXPECT_EQ(cache.AcceptSequence(5), "");
+        EXPECT_EQ(cache.AcceptSequence(3), "");
+        ASSERT_EQ(::stat(cache.SequenceFile().c_str(), &after), 0);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(cache.AcceptedSequence(), 5u) << "it only grows";
+    }
+    CacheStore next(root);
+    ASSERT_EQ(next.Open(), "");
+    EXPECT_EQ(next.AcceptedSequence(), 5u);
 }

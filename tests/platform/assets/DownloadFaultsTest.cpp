@@ -3,7 +3,7 @@
 // that are cut off, wrongly signed or name a file outside the cache, a cache folder that
 // cannot be written, and an engine reset with transfers in flight.
 #include "AssetsTestSupport.h"
-#include "assets/Hash.h"
+#include "tarnwick/platform/assets/Hash.h"
 
 using namespace AssetsTest;
 
@@ -133,8 +133,7 @@ TEST_F(DownloadFaultsTest, AFileLongerThanItsManifestEntryIsCutOff) {
 TEST_F(DownloadFaultsTest, AStalledHostFailsInsteadOfHanging) {
     Build("1", Three());
     HostPlayModeParameters p = Online();
-    p.Transfer.LowSpeedLimitBytes = 1024;
-    p.Transfer.LowSpeedTimeSeconds = 1;
+    p.Transfer.StallSeconds = 1;
     auto package = Updated("1", p);
     host->SetStall(true);
     auto downloader = package->CreateResourceDownloader(10, 1);
@@ -142,7 +141,12 @@ TEST_F(DownloadFaultsTest, AStalledHostFailsInsteadOfHanging) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].second.find("stalled"), std::string::npos) << errors[0].second;
     EXPECT_EQ(downloader->Status(), OperationStatus::Failed);
-    EXPECT_EQ(CountFiles(package->CacheFolder() / "Temp"), 0);
+    // What arrived stays in one part file per file, for the next run to continue.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(package->CacheFolder() / "Temp", ec))
+        EXPECT_EQ(e.path().extension(), ".part") << e.path();
+    EXPECT_LE(CountFiles(package->CacheFolder() / "Temp"), 3);
+    EXPECT_EQ(CountFiles(package->CacheFolder() / "Files"), 0);
 
     auto version = package->RequestPackageVersionAsync(true, 1);
     Wait(version);

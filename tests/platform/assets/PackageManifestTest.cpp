@@ -2,9 +2,11 @@
 // signed by another key or naming a file outside the cache folder is refused.
 #include <gtest/gtest.h>
 
-#include "assets/FileNames.h"
-#include "assets/PackageManifest.h"
-#include "assets/Signature.h"
+#include <algorithm>
+
+#include "tarnwick/platform/assets/FileNames.h"
+#include "tarnwick/platform/assets/PackageManifest.h"
+#include "tarnwick/platform/assets/Signature.h"
 
 using namespace Platform::Assets;
 
@@ -135,4 +137,57 @@ TEST(PackageManifest, BuildingRefusesConflicts) {
     m.AddAsset("A", i);
     EXPECT_THROW(m.AddAsset("A", i), ManifestError);
     EXPECT_THROW(m.AddAsset("B", 5), ManifestError);
+}
+
+TEST(PackageManifest, TheSequenceTravelsAsARecordOlderReadersTakeForAnAsset) {
+    PackageManifest m = Sample();
+    m.Sequence = 42;
+    std::string text = m.Serialize(K().pair.PrivatePem);
+    // The same line shapes as before the sequence: a count, then asset lines of 3 fields.
+    EXPECT_NE(text.find("\nassets\t3\nasset\t/sequence/42\t0\nasset\tAssets/"), std::string::npos)
+        << text;
+    PackageManifest read = PackageManifest::Parse(text, K().pair.PublicPem);
+    EXPECT_EQ(read.Sequence, 42u);
+    EXPECT_EQ(read.Assets().size(), 2u) << "the record is not an asset";
+    EXPECT_EQ(read.FileIndexOf("/sequence/42"), -1);
+    EXPECT_TRUE(read.SameContent(Sample()));
+    EXPECT_EQ(PackageManifest(read).Sequence, 42u) << "copies keep it";
+
+    // Without a sequence the text is the format written before it; it reads as 0.
+    std::string legacy = Sample().Serialize(K().pair.PrivatePem);
+    EXPECT_EQ(legacy.find("/sequence/"), std::string::npos);
+    EXPECT_EQ(PackageManifest::Parse(legacy, K().pair.PublicPem).Sequence, 0u);
+
+    auto resignedWith = [&](const std::string& records) {
+        std::string body = legacy.substr(0, legacy.rfind("signature\t"));
+        std::size_t at = body.find("\nassets\t") + 1;
+        std::size_t end = body.find('\n', at) + 1;
+        int extra = static_cast<int>(std::count(records.begin(), records.end(), '\n'));
+        body.replace(at, end - at, "assets\t" + std::to_string(2 + extra) + "\n" + records);
+        return body + "signature\t" + HexOf(Signature::Sign(body, K().pair.PrivatePem)) + "\n";
+    };
+    EXPECT_EQ(PackageManifest::Parse(resignedWith("asset\t/later-record/x\t1\n"),
+                                     K().pair.PublicPem)
+                  .Assets()
+                  .size(),
+              2u)
+        << "other records are reserved and skipped";
+    const std::pair<const char*, std::string> refused[] = {
+        {"not a number", "asset\t/sequence/x\t0\n"},
+        {"zero", "asset\t/sequence/0\t0\n"},
+        {"twice", "asset\t/sequence/3\t0\nasset\t/sequence/4\t0\n"},
+        {"a file index out of range", "asset\t/sequence/3\t9\n"},
+    };
+    for (const auto& [what, records] : refused) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(PackageManifest::Parse(resignedWith(records), K().pair.PublicPem),
+                     ManifestError);
+    }
+    PackageManifest reserved = Sample();
+    EXPECT_THROW(reserved.AddAsset("/sequence/1", 0), ManifestError);
+    PackageManifest empty;
+    empty.PackageName = "DefaultPackage";
+    empty.Version = "1";
+    empty.Sequence = 1;
+    EXPECT_THROW(empty.Serialize(K().pair.PrivatePem), ManifestError);
 }

@@ -3,12 +3,41 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
-#include "codepatch/PatchErrors.h"
-#include "codepatch/PatchHost.h"
-#include "codepatch/PatchLoader.h"
-#include "codepatch/PatchRegistry.h"
+#include "tarnwick/platform/codepatch/PatchErrors.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+
+namespace Platform::CodePatch {
+
+// Values in failure messages, as Lua would write them (strings quoted).
+inline void PrintTo(const Value& value, std::ostream* os) {
+    switch (value.GetKind()) {
+        case Value::Kind::Nil:
+            *os << "nil";
+            break;
+        case Value::Kind::Boolean:
+            *os << (value.AsBool() ? "true" : "false");
+            break;
+        case Value::Kind::Integer:
+            *os << value.AsInteger();
+            break;
+        case Value::Kind::Number:
+            *os << value.AsNumber();
+            break;
+        case Value::Kind::String:
+            *os << '"' << value.AsString() << '"';
+            break;
+        case Value::Kind::Object:
+            *os << value.AsObject().TypeName << "@" << value.AsObject().Pointer;
+            break;
+    }
+}
+
+}  // namespace Platform::CodePatch
 
 class PatchFixture : public ::testing::Test {
 protected:

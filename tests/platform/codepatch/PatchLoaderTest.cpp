@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "PatchFixture.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 using namespace Platform::CodePatch;
 using ::testing::HasSubstr;

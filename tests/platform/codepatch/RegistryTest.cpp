@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PatchFixture.h"
-#include "codepatch/BridgeListMarker.h"
+#include "tarnwick/platform/codepatch/BridgeListMarker.h"
 
 using namespace Platform::CodePatch;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PatchFixture.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Log.h"
 
 using namespace Platform::CodePatch;
 

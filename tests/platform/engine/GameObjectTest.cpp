@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Engine;
 
@@ -31,13 +32,12 @@ struct Thrower : Behaviour {
     void OnFrame() override { throw std::runtime_error("boom"); }
 };
 
-class GameObjectTest : public ::testing::Test {
+class GameObjectTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         g_Calls.clear();
     }
-    void TearDown() override { Engine::Reset(); }
 };
 }  // namespace
 

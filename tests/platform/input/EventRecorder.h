@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameObject.h"
-#include "input/EventHandlers.h"
-#include "input/RectTarget.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/input/EventHandlers.h"
+#include "tarnwick/platform/input/RectTarget.h"
 
 namespace InputTest {
 

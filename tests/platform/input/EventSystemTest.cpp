@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "EventRecorder.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "input/BaseInputModule.h"
-#include "input/EventSystem.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/input/BaseInputModule.h"
+#include "tarnwick/platform/input/EventSystem.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Input;
 using InputTest::Log;
@@ -33,10 +34,10 @@ public:
     void Process() override { Log().push_back(label + ":Process"); }
 };
 
-class EventSystemTest : public testing::Test {
+class EventSystemTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         Log().clear();
         GameObject* obj = GameObject::Create("EventSystem");
         system = obj->AddComponent<EventSystem>();
@@ -45,7 +46,6 @@ protected:
         b = obj->AddComponent<ProbeModule>();
         b->label = "B";
     }
-    void TearDown() override { Engine::Reset(); }
     std::vector<std::string> Frame() {
         Log().clear();
         Engine::Step();

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "input/InputSource.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/InputSource.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Input;
 using Platform::Engine::Engine;
@@ -20,10 +21,8 @@ std::ostream& operator<<(std::ostream& os, const Edge& e) {
     return os << "{down " << e.down << ", held " << e.held << ", up " << e.up << "}";
 }
 
-class InputSourceTest : public testing::Test {
+class InputSourceTest : public TestSupport::EngineFixture {
 protected:
-    void SetUp() override { Engine::Reset(); }
-    void TearDown() override { Engine::Reset(); }
     InputSource source;
 };
 

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "EventRecorder.h"
-#include "engine/Engine.h"
-#include "input/EventSystem.h"
-#include "input/PointerInputModule.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/EventSystem.h"
+#include "tarnwick/platform/input/PointerInputModule.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Input;
 using InputTest::Log;
@@ -32,10 +33,10 @@ public:
     }
 };
 
-class PointerInputModuleTest : public testing::Test {
+class PointerInputModuleTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         GameObject* obj = GameObject::Create("EventSystem");
         system = obj->AddComponent<EventSystem>();
         module = obj->AddComponent<HoverModule>();
@@ -46,7 +47,6 @@ protected:
         MakeElement("B", {30, 10, 10, 10}, panel)->AddComponent<PointerRecorder>();
         Log().clear();
     }
-    void TearDown() override { Engine::Reset(); }
     std::vector<std::string> MoveTo(Vector2 p) {
         Log().clear();
         input->SetMousePosition(p);

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "EventRecorder.h"
-#include "engine/Engine.h"
-#include "input/RectRaycaster.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/input/RectRaycaster.h"
+#include "support/EngineFixture.h"
 
 using namespace Platform::Input;
 using InputTest::MakeElement;
@@ -27,10 +28,10 @@ std::vector<std::string> NamesAt(Vector2 p) {
     return names;
 }
 
-class RectRaycasterTest : public testing::Test {
+class RectRaycasterTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        EngineFixture::SetUp();
         // Created first, but drawn over everything by its sort order.
         popup = MakeElement("Popup", {25, 25, 50, 50});
         popup->GetComponent<RectTarget>()->SetSortOrder(1);
@@ -39,7 +40,6 @@ protected:
         buttonA = MakeElement("ButtonA", {20, 20, 10, 10}, panel);
         buttonB = MakeElement("ButtonB", {20, 20, 10, 10}, panel);
     }
-    void TearDown() override { Engine::Reset(); }
     GameObject* popup;
     GameObject* panel;
     GameObject* buttonA;

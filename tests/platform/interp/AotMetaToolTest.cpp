@@ -12,9 +12,10 @@
 #include <thread>
 
 #include "TestFiles.h"
-#include "interp/AotLibraries.h"
-#include "interp/MetadataImage.h"
-#include "interp/MetadataRegistry.h"
+#include "tarnwick/platform/interp/AotLibraries.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -55,14 +56,10 @@ class AotMetaToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MetadataRegistry::Clear();
-        m_Dir = fs::temp_directory_path() / ("aotmeta-test-" + std::to_string(::getpid()));
-        fs::remove_all(m_Dir);
     }
-    void TearDown() override {
-        MetadataRegistry::Clear();
-        fs::remove_all(m_Dir);
-    }
-    fs::path m_Dir;
+    void TearDown() override { MetadataRegistry::Clear(); }
+    TestSupport::TempFolder m_Temp;
+    fs::path m_Dir = m_Temp.Path() / "out";  // made by the tool
 };
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <sstream>
 
 #include "TestFiles.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "interp/AssemblyLoader.h"
-#include "interp/InterfaceVersion.h"
-#include "interp/MetadataImage.h"
-#include "interp/MetadataRegistry.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/interp/AssemblyLoader.h"
+#include "tarnwick/platform/interp/InterfaceVersion.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 using namespace Platform::Interp;
 using ::testing::HasSubstr;
@@ -38,15 +40,15 @@ void RegisterMetadata(const char* library) {
               MetadataErrorCode::OK);
 }
 
-class AssemblyLoaderTest : public ::testing::Test {
+class AssemblyLoaderTest : public TestSupport::EngineFixture {
 protected:
     void SetUp() override {
         MetadataRegistry::Clear();
-        Platform::Engine::Engine::Reset();
+        EngineFixture::SetUp();
     }
     void TearDown() override {
         MetadataRegistry::Clear();
-        Platform::Engine::Engine::Reset();
+        EngineFixture::TearDown();
         AssemblyLoader::SetStorage(ImageStorage::MemoryFile);
     }
 };
@@ -149,9 +151,8 @@ TEST_F(AssemblyLoaderTest, AnEntryPointThatFailsRefusesTheModuleForGood) {
 }
 
 TEST_F(AssemblyLoaderTest, ATemporaryFileInTheDataFolderServesAndIsRemoved) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("interp-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    TestSupport::TempFolder temp;
+    const std::filesystem::path& folder = temp.Path();
     Platform::Engine::Application::SetPersistentDataPath(folder);
     AssemblyLoader::SetStorage(ImageStorage::TemporaryFile);
 
@@ -162,7 +163,6 @@ TEST_F(AssemblyLoaderTest, ATemporaryFileInTheDataFolderServesAndIsRemoved) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 
     Platform::Engine::Application::Reset();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(AssemblyLoaderTest, DistinctModulesLoadedOneAfterAnotherAreEachTheirOwn) {

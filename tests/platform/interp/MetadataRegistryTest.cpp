@@ -6,10 +6,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "interp/AotLibraries.h"
-#include "interp/InterfaceVersion.h"
-#include "interp/MetadataImage.h"
-#include "interp/MetadataRegistry.h"
+#include "tarnwick/platform/interp/AotLibraries.h"
+#include "tarnwick/platform/interp/InterfaceVersion.h"
+#include "tarnwick/platform/interp/MetadataImage.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
 
 using namespace Platform::Interp;
 

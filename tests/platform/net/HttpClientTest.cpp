@@ -4,12 +4,13 @@
 
 #include <optional>
 
-#include "engine/Engine.h"
-#include "launcher/support/FrameLoop.h"
-#include "launcher/support/LoopbackHttpServer.h"
-#include "launcher/support/LoopbackSockets.h"
-#include "net/HttpClient.h"
-#include "net/HttpError.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "support/EngineFixture.h"
+#include "support/FrameLoop.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSockets.h"
+#include "tarnwick/platform/net/HttpClient.h"
+#include "tarnwick/platform/net/HttpError.h"
 
 using namespace Platform;
 using Platform::Net::HttpClient;
@@ -45,9 +46,16 @@ Tasks::FireAndForget Await(Tasks::Task<HttpResponse> task, Outcome& out) {
     out.done = true;
 }
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public TestSupport::EngineFixture {
 protected:
-    void TearDown() override { Engine::Engine::Reset(); }
+    // Steps frames until the transfer behind `out` has ended. One that does not end in time is
+    // a failure, and the engine is reset at once: its body, which writes to `out`, unwinds
+    // while `out` still exists rather than after the test has let it go.
+    static bool RunUntilDone(const Outcome& out) {
+        if (TestSupport::RunFramesUntil([&] { return out.done; })) return true;
+        Engine::Engine::Reset();
+        return false;
+    }
 
     Outcome Post(const std::string& url, const std::string& body, int timeout = 10) {
         Net::HttpRequest r;
@@ -58,7 +66,7 @@ protected:
         Outcome out;
         Await(HttpClient::Send(r), out);
         EXPECT_FALSE(out.done) << "a transfer must not end inside the call that started it";
-        EXPECT_TRUE(TestSupport::RunFramesUntil([&] { return out.done; }));
+        EXPECT_TRUE(RunUntilDone(out));
         return out;
     }
 };
@@ -80,7 +88,7 @@ TEST_F(HttpClientTest, PostsBytesAndReturnsTheBodyOnTheMainThread) {
         main = Engine::Engine::IsMainThread();
         o.done = true;
     }(HttpClient::PostForm(server.Url("/echo"), form, 5), out, onMain);
-    ASSERT_TRUE(TestSupport::RunFramesUntil([&] { return out.done; }));
+    ASSERT_TRUE(RunUntilDone(out));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(seenBody, "d=a%20b%00");
     EXPECT_EQ(seenType, "application/x-www-form-urlencoded");
@@ -150,6 +158,31 @@ TEST_F(HttpClientTest, ResetAbortsTransfersInFlight) {
     EXPECT_EQ(a.errorKind, "cancelled");
     EXPECT_EQ(b.errorKind, "cancelled");
     EXPECT_EQ(HttpClient::InFlight(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, AnErrorCarriesOnlyTheEscapedStartOfItsBody) {
+    LoopbackServer server;
+    std::string hostile;
+    while (hostile.size() < (5u << 20)) hostile += "\x1b[31mFORGED\r\n[Error] line\\\x07";
+    server.Http().Post("/fail", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(hostile, "text/plain");
+    });
+    Outcome out = Post(server.Url("/fail"), "x");
+    ASSERT_EQ(out.errorKind, "http");
+    EXPECT_EQ(out.status, 500);
+    const std::string head = "HTTP/1.1 500 Internal Server Error\n";
+    ASSERT_EQ(out.message.compare(0, head.size(), head), 0) << out.message.substr(0, 80);
+    std::string shown = out.message.substr(head.size());
+    EXPECT_EQ(shown, Net::HttpError::Printable(hostile.substr(0, Net::HttpError::kBodyPrefixBytes)) + "...");
+    EXPECT_EQ(shown.compare(0, 40, "\\x1b[31mFORGED\\r\\n[Error] line\\\\\\x07\\x1b"), 0) << shown;
+    EXPECT_LE(shown.size(), 4 * Net::HttpError::kBodyPrefixBytes + 3);
+    for (char c : shown)
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << "a raw control byte";
 }
 
 }  // namespace

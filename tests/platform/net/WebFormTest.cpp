@@ -1,7 +1,7 @@
 // The form encoder: which bytes pass as themselves and which are written as %xx.
 #include <gtest/gtest.h>
 
-#include "net/WebForm.h"
+#include "tarnwick/platform/net/WebForm.h"
 
 using Platform::Net::WebForm;
 

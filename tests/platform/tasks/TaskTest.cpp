@@ -4,21 +4,20 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "tasks/Completion.h"
-#include "tasks/Task.h"
-#include "tasks/Waits.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "support/EngineFixture.h"
+#include "tarnwick/platform/tasks/Completion.h"
+#include "tarnwick/platform/tasks/Task.h"
+#include "tarnwick/platform/tasks/Waits.h"
 
 
 using namespace Platform::Tasks;
 using Platform::Engine::Engine;
 
 namespace {
-class TaskTest : public ::testing::Test {
+class TaskTest : public TestSupport::EngineFixture {
 protected:
-    void SetUp() override { Engine::Reset(); }
-    void TearDown() override { Engine::Reset(); }
 };
 
 Task<int> Ready(int v) { co_return v; }

@@ -1,19 +1,19 @@
 // The headless presenter: what is visible, button captions, presses, images.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "ui/HeadlessPresenter.h"
-#include "ui/Image.h"
-#include "ui/Text.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "support/EngineFixture.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
+#include "tarnwick/platform/ui/Image.h"
+#include "tarnwick/platform/ui/Text.h"
 
 using namespace Platform;
 using Platform::UI::HeadlessPresenter;
 
 namespace {
 
-class HeadlessPresenterTest : public ::testing::Test {
+class HeadlessPresenterTest : public TestSupport::EngineFixture {
 protected:
-    void TearDown() override { Engine::Engine::Reset(); }
 
     UI::Text* Label(const std::string& name, const std::string& text, Engine::GameObject* parent) {
         auto* o = Engine::GameObject::Create(name);
@@ -58,14 +58,15 @@ TEST_F(HeadlessPresenterTest, ShowsActiveElementsAndPressesByCaption) {
     EXPECT_EQ(HeadlessPresenter::Describe(), "image Bar: 0.250000\n");
 }
 
-TEST(Image, FillAmountIsClamped) {
+using Image = TestSupport::EngineFixture;
+
+TEST_F(Image, FillAmountIsClamped) {
     auto* o = Engine::GameObject::Create("Bar");
     auto* i = o->AddComponent<UI::Image>();
     for (auto [in, out] : {std::pair{0.5f, 0.5f}, {-1.0f, 0.0f}, {2.0f, 1.0f}, {NAN, 0.0f}}) {
         i->SetFillAmount(in);
         EXPECT_EQ(i->fillAmount(), out);
     }
-    Engine::Engine::Reset();
 }
 
 }  // namespace

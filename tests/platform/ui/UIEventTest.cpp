@@ -1,10 +1,11 @@
 // Interface events: listener identity, delivery while listeners change, button presses.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "ui/Button.h"
-#include "ui/UIEvent.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "support/EngineFixture.h"
+#include "tarnwick/platform/ui/Button.h"
+#include "tarnwick/platform/ui/UIEvent.h"
 
 using namespace Platform;
 using Platform::UI::UIAction;
@@ -66,7 +67,9 @@ TEST(UIEvent, ChangesDuringInvokeTakeEffectAtTheNextInvoke) {
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
 }
 
-TEST(Button, ClickRaisesOnlyWhenActiveEnabledAndInteractable) {
+using Button = TestSupport::EngineFixture;
+
+TEST_F(Button, ClickRaisesOnlyWhenActiveEnabledAndInteractable) {
     auto* o = Engine::GameObject::Create("Button");
     auto* b = o->AddComponent<UI::Button>();
     int clicks = 0;
@@ -81,7 +84,6 @@ TEST(Button, ClickRaisesOnlyWhenActiveEnabledAndInteractable) {
     b->SetEnabled(false);
     EXPECT_FALSE(b->Click());
     EXPECT_EQ(clicks, 1);
-    Engine::Engine::Reset();
 }
 
 }  // namespace

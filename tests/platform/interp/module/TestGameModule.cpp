@@ -6,9 +6,9 @@
 //   4 "Second": needs nothing and registers the scene "SecondScene".
 #include <stdexcept>
 
-#include "core/Type.h"
-#include "engine/GameObject.h"
-#include "interp/GameModule.h"
+#include "tarnwick/core/Type.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/platform/interp/GameModule.h"
 
 #ifndef TEST_MODULE_VARIANT
 #error "TEST_MODULE_VARIANT must be set"

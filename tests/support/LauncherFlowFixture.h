@@ -16,23 +16,24 @@
 #include "PackageBuilder.h"
 #include "PackageHost.h"
 #include "VersionService.h"
-#include "assets/AssetsManager.h"
-#include "codepatch/PatchRegistry.h"
-#include "core/EntityEventHandler.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Resources.h"
-#include "flow/LauncherScene.h"
-#include "flow/Patcher.h"
-#include "launcher/support/FrameLoop.h"
-#include "launcher/support/TempFolder.h"
-#include "interp/MetadataRegistry.h"
-#include "services/AnalyticsHelper.h"
-#include "services/AssetPackageHelper.h"
-#include "services/BuildinFileHelper.h"
-#include "services/GameConfig.h"
-#include "ui/HeadlessPresenter.h"
+#include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/codepatch/PatchRegistry.h"
+#include "tarnwick/core/EntityEventHandler.h"
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Engine.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/flow/LauncherScene.h"
+#include "tarnwick/launcher/flow/Patcher.h"
+#include "tarnwick/platform/interp/MetadataRegistry.h"
+#include "tarnwick/launcher/services/AnalyticsHelper.h"
+#include "tarnwick/launcher/services/AssetPackageHelper.h"
+#include "tarnwick/launcher/services/BuildinFileHelper.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "support/EngineFixture.h"
+#include "support/FrameLoop.h"
+#include "support/TempFolder.h"
+#include "tarnwick/platform/ui/HeadlessPresenter.h"
 
 namespace TestSupport {
 
@@ -44,7 +45,7 @@ struct RaisedEvent {
     std::string stateWhenRaised;  // the machine's current state's class when it was raised
 };
 
-class LauncherFlowFixture : public ::testing::Test {
+class LauncherFlowFixture : public TestSupport::EngineFixture {
 protected:
     TempFolder temp;
     fs::path assets = temp.Path() / "assets";
@@ -59,7 +60,7 @@ protected:
     int bundleVersion = 11;  // the service's application build number
 
     void SetUp() override {
-        Platform::Engine::Engine::Reset();
+        EngineFixture::SetUp();
         Platform::Engine::Application::Reset();
         Platform::Engine::Application::SetSystemLanguage(Platform::Engine::SystemLanguage::English);
         Platform::Engine::Application::SetOpenURLHandler(
@@ -99,7 +100,7 @@ protected:
     }
 
     void TearDown() override {
-        Platform::Engine::Engine::Reset();
+        EngineFixture::TearDown();
         Platform::Assets::AssetsManager::Destroy();
         if (host) host->Stop();
         if (version) version->Stop();

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/GameObject.h"
-#include "ui/PatcherConfirmView.h"
+#include "tarnwick/platform/engine/GameObject.h"
+#include "tarnwick/launcher/ui/PatcherConfirmView.h"
 
 namespace TestSupport {
 

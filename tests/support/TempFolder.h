@@ -1,11 +1,12 @@
 // A temporary folder for one test: created empty, removed with everything in it at the end.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 namespace TestSupport {

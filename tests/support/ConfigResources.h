@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/Resources.h"
-#include "launcher/support/TempFolder.h"
-#include "services/GameConfig.h"
+#include "tarnwick/platform/engine/Resources.h"
+#include "tarnwick/launcher/services/GameConfig.h"
+#include "support/TempFolder.h"
 
 namespace TestSupport {
 

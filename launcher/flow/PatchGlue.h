@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Type.h"
+#include "tarnwick/core/Type.h"
 
 namespace GameCode {
 

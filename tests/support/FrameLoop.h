@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "engine/Engine.h"
+#include "tarnwick/platform/engine/Engine.h"
 
 namespace TestSupport {
 

@@ -1,0 +1,141 @@
+// A damaged preferences store: what can still be read of it is read, and before anything is
+// written the damaged file is kept beside the new store under a name with the time, which
+// the log gives.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "tarnwick/platform/engine/Application.h"
+#include "tarnwick/platform/engine/Log.h"
+#include "tarnwick/platform/engine/Preferences.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Platform::Engine::Application;
+using Platform::Engine::LogCapture;
+using Platform::Engine::Preferences;
+using ::testing::HasSubstr;
+
+class PreferencesRecovery : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path store;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "tarnwick-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        store = dir / "preferences.json";
+        Application::SetPersistentDataPath(dir);
+        Preferences::Reload();
+    }
+    void TearDown() override {
+        Preferences::Reload();
+        Application::Reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void WriteStore(const std::string& bytes) { std::ofstream(store, std::ios::binary) << bytes; }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The files kept beside the store, by name.
+    std::vector<fs::path> Kept() const {
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("preferences.json.damaged-", 0) == 0)
+                kept.push_back(entry.path());
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    }
+};
+
+TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBeforeTheWrite) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::map<std::string, std::string> recovered;  // every key read after the damage
+    };
+    const Case cases[] = {
+        {"cut off in the middle of a value",
+         "{\n\t\"Lang\": \"1\",\n\t\"Name\": \"Ad",
+         {{"Lang", "1"}}},
+        {"cut off on one line", "{\"Lang\":\"1\"", {{"Lang", "1"}}},
+        {"garbage in the middle",
+         std::string("{\n\t\"A\": \"x\",\n\t\0\xff garbage\n\t\"Lang\": \"2\"\n}", 41),
+         {{"A", "x"}, {"Lang", "2"}}},
+        {"a broken line between good ones",
+         "{\n\t\"Lang\": \"2\",\n\t\"Name\": \"\xff\xfe\",\n\t\"Z\": \"z\"\n}",
+         {{"Lang", "2"}, {"Z", "z"}}},
+        {"values that are not strings",
+         "{\"Lang\": 1, \"On\": true, \"F\": 2.50, \"N\": null, \"O\": {\"x\": \"y\"}}",
+         {{"Lang", "1"}, {"On", "true"}, {"F", "2.50"}}},
+        {"not an object", "[1, 2]", {}},
+        {"binary", std::string("\0\xff\x01", 3), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& old : Kept()) fs::remove(old);
+        WriteStore(c.bytes);
+        Preferences::Reload();
+        LogCapture log;
+        EXPECT_EQ(Preferences::HasKey("Lang"), c.recovered.count("Lang") == 1);
+        for (const auto& [key, value] : c.recovered)
+            EXPECT_EQ(Preferences::GetString(key), value) << key;
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_THAT(log.Errors()[0], HasSubstr("the store " + store.string() + " is damaged"));
+        EXPECT_EQ(Read(store), c.bytes);  // nothing is touched before a write
+        EXPECT_TRUE(Kept().empty());
+
+        ASSERT_TRUE(Preferences::SetString("New", "v"));
+        std::vector<fs::path> kept = Kept();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(std::regex_match(kept[0].filename().string(),
+                                     std::regex(R"(preferences\.json\.damaged-\d{8}T\d{6}Z)")))
+            << kept[0];
+        EXPECT_EQ(Read(kept[0]), c.bytes);
+        EXPECT_TRUE(log.Contains("Preferences: the damaged store " + store.string() +
+                                 " was kept as " + kept[0].string()));
+
+        // The new store holds what was recovered and the new value, and reads cleanly.
+        Preferences::Reload();
+        LogCapture reread;
+        for (const auto& [key, value] : c.recovered)
+            EXPECT_EQ(Preferences::GetString(key), value) << key;
+        EXPECT_EQ(Preferences::GetString("New"), "v");
+        EXPECT_TRUE(reread.Errors().empty());
+    }
+}
+
+TEST_F(PreferencesRecovery, AKeptFileIsNeverOverwrittenAndAHealthyStoreIsNeverKept) {
+    LogCapture log;
+    ASSERT_TRUE(Preferences::SetString("Lang", "0"));
+    ASSERT_TRUE(Preferences::SetString("Lang", "1"));
+    EXPECT_TRUE(Kept().empty());
+
+    // Two damaged stores within one second keep two files.
+    for (const char* bytes : {"{\"Lang\":\"2\"", "{\"Lang\":\"3\""}) {
+        WriteStore(bytes);
+        Preferences::Reload();
+        ASSERT_TRUE(Preferences::DeleteKey("Lang"));
+    }
+    std::vector<std::string> contents;
+    for (const fs::path& kept : Kept()) contents.push_back(Read(kept));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"{\"Lang\":\"2\"", "{\"Lang\":\"3\""}));
+    Preferences::Reload();
+    EXPECT_FALSE(Preferences::HasKey("Lang"));
+}
+
+}  // namespace
