@@ -18,10 +18,6 @@
 #include "HostState.h"
 #include "PackageBuilder.h"
 
-#ifndef TARNWICK_VERSION
-#define TARNWICK_VERSION "1.0.0"
-#endif
-
 namespace {
 
 std::string ReadKey(const std::string& path) {

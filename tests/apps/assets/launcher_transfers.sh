@@ -4,7 +4,7 @@
 #      same data folder: the second run fetches only what is missing (files verified before the
 #      kill are not asked for, cut files continue with range requests) and completes;
 #   2. a host that stops sending in every file answer (--host-stall): the download-failure
-#      dialog shows within a minute, and quitting there ends the program.
+#      dialog shows within a minute, and quitting there ends the program (status 5).
 #   launcher_transfers.sh LAUNCHER PKGTOOL STAGE_DIR KEY_PEM
 set -euo pipefail
 LAUNCHER="$1"
@@ -45,7 +45,7 @@ cut=""
 for _ in $(seq 1 400); do  # bounded: about 40 seconds
     big=$(find "$cache/Temp" -name 'big*' -size +4M 2>/dev/null | head -1 || true)
     if [ -n "$big" ]; then cut=1; break; fi
-    kill -0 "$bg" 2>/dev/null || fail "the first run ended before it could be cut: $(tail -5 "$TMP/first.out")"
+    kill -0 "$bg" 2>/dev/null || fail "the first run ended before it could be cut: $(tail -5 "$TMP/first.err")"
     sleep 0.1
 done
 [ -n "$cut" ] || fail "the large download did not begin"
@@ -59,7 +59,7 @@ first_lines=$(wc -l <"$TMP/nginx/access.log")
 
 "$LAUNCHER" --headless --package-url "$URL" --data "$TMP/data" --max-seconds 100 \
     >"$TMP/second.out" 2>"$TMP/second.err" </dev/null || fail "the second run: $(cat "$TMP/second.err"; tail -5 "$TMP/second.out")"
-grep -qxF "log: The game has started. Goodbye." "$TMP/second.out" || fail "the second run did not complete: $(tail -5 "$TMP/second.out")"
+grep -qxF "log: The game has started. Goodbye." "$TMP/second.err" || fail "the second run did not complete: $(tail -5 "$TMP/second.err")"
 tail -n +"$((first_lines + 1))" "$TMP/nginx/access.log" >"$TMP/second.log"
 for f in $held; do
     if grep -q "GET /$f " "$TMP/second.log"; then fail "the second run fetched $f again, verified before the kill"; fi
@@ -87,9 +87,9 @@ timeout 120 "$LAUNCHER" --headless --host-stall --answer left --max-seconds 100 
 status=$?
 set -e
 took=$(( $(date +%s) - start ))
-[ "$status" -eq 0 ] || fail "the stalled host: status $status: $(cat "$TMP/stall.err"; tail -5 "$TMP/stall.out")"
+[ "$status" -eq 5 ] || fail "the stalled host: status $status, not 5 (quit from a failure dialog): $(cat "$TMP/stall.err"; tail -5 "$TMP/stall.out")"
 grep -q "^dialog:" "$TMP/stall.out" || fail "no dialog for the stalled host: $(tail -5 "$TMP/stall.out")"
-grep -q "^error: Download file \[" "$TMP/stall.out" || fail "no download failure logged: $(tail -5 "$TMP/stall.out")"
-grep -q "stalled" "$TMP/stall.out" || fail "the failure does not say it stalled: $(grep '^error' "$TMP/stall.out")"
+grep -q "^error: Download file \[" "$TMP/stall.err" || fail "no download failure logged: $(tail -5 "$TMP/stall.err")"
+grep -q "stalled" "$TMP/stall.err" || fail "the failure does not say it stalled: $(grep '^error' "$TMP/stall.err")"
 [ "$took" -le 60 ] || fail "the dialog took $took s"
 echo "stalled host: the download-failure dialog after $took s"

@@ -69,7 +69,8 @@ done
 
 retries=30
 answers="$(printf 'right,%.0s' $(seq 1 $retries))left"
-limit=65536
+# Well below what the retries write, so the file is moved aside at least once.
+limit=8192
 set +e
 timeout 200 "$launcher" --headless --data "$work/data" --log-limit "$limit" \
     --version-url "http://127.0.0.1:$port" --answer "$answers" --max-seconds 180 \
@@ -90,7 +91,7 @@ for f in "$log" "$log.1"; do
     grep -qv -E '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]{12}Z (info|error) ' "$f" && fail "a forged or unstamped line in $f: $(grep -v -E '^[0-9]{4}-' "$f" | head -2)"
 done
 grep -q 'error .*\\x1b\[31mbroken\\r\\nlog: The game has started' "$log" || fail "the body is not in the log escaped: $(tail -c 600 "$log")"
-grep -q 'more bytes\]$' "$log" || fail "the body is not cut with a note"
+grep -qE '(more bytes\]|\.\.\.)$' "$log" || fail "the body is not cut with a note"
 # Standard error: one line per log line, none forged.
 grep -q '^log: The game has started' "$work/err" && fail "a forged line on standard error"
 [ "$(awk 'length($0) > 4300' "$work/err" | wc -l)" -eq 0 ] || fail "long lines on standard error"

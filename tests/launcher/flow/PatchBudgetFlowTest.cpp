@@ -161,6 +161,6 @@ TEST_F(PatchBudgetFlow, TheLauncherProgramKeepsItsTimeLimitWithAnEndlessReplacem
     EXPECT_EQ(run.status, 3) << run.err << run.out;  // the time limit's status
     EXPECT_LT(run.seconds, 30.0);
     EXPECT_NE(run.err.find("gave up after 4 seconds"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("operation 100 exceeded the instruction limit"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.err.find("operation 100 exceeded the instruction limit"), std::string::npos)
+        << run.err;
 }
