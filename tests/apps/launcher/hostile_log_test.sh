@@ -6,12 +6,11 @@
 # usage: hostile_log_test.sh <launcher>
 set -euo pipefail
 launcher="$1"
-nginx_bin="${NGINX_BIN:-$(command -v nginx || echo /usr/sbin/nginx)}"
-if [ ! -x "$nginx_bin" ]; then echo "nginx is not installed (scripts/setup.sh installs nginx-light)"; exit 77; fi
+source "$(cd "$(dirname "$0")/../assets" && pwd)/NginxServer.sh"
+if [ ! -x "$NGINX_BIN" ]; then echo "nginx is not installed (scripts/setup.sh installs nginx-light)"; exit 77; fi
 work="$(mktemp -d)"
-nginx_pid=""
 cleanup() {
-    if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+    nginx_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,45 +26,10 @@ while [ "$(stat -c %s "$work/www/body.txt")" -lt $((5 << 20)) ]; do
 done
 # A file at the request's path: nginx refuses the POST to it (405), which becomes the 500.
 : >"$work/www/get_server_list"
-user=""
-[ "$(id -u)" -eq 0 ] && user="user root root;"
-for _ in $(seq 1 5); do
-    port=$(( 20000 + RANDOM % 40000 ))
-    cat >"$work/nginx/nginx.conf" <<CONF
-$user
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server {
-        listen 127.0.0.1:$port;
-        root $work/www;
-        # Every version request: status 500 with the whole body.
-        location = /get_server_list { error_page 405 =500 /body.txt; }
-    }
-}
-CONF
-    "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" >/dev/null 2>&1 &
-    nginx_pid=$!
-    up=""
-    for _ in $(seq 1 100); do
-        code=$(curl -s -m 5 -o /dev/null -w '%{http_code}' -X POST --data 'd=1' "http://127.0.0.1:$port/get_server_list" || true)
-        if [ "$code" = 500 ]; then up=1; break; fi
-        kill -0 "$nginx_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    [ -n "$up" ] && break
-    kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
-done
-[ -n "$nginx_pid" ] || fail "nginx did not start: $(tail -3 "$work/nginx/error.log")"
+# Every version request: status 500 with the whole body.
+NGINX_EXTRA='location = /get_server_list { error_page 405 =500 /body.txt; }' \
+    nginx_start "$work/www" "$work/nginx"
+port=$NGINX_PORT
 
 retries=30
 answers="$(printf 'right,%.0s' $(seq 1 $retries))left"

@@ -188,4 +188,14 @@ protected:
     Platform::Engine::LogCapture log;
 };
 
+// How many entries a folder holds (0 when it is missing).
+inline int CountFiles(const fs::path& dir) {
+    std::error_code ec;
+    int n = 0;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
 }  // namespace AssetsTest

@@ -15,15 +15,6 @@ Files Three() {
             {"Assets/c.txt", "charlie"}};
 }
 
-int CountFiles(const fs::path& dir) {
-    std::error_code ec;
-    int n = 0;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
-        ++n;
-    return n;
-}
-
 class DownloadFaultsTest : public PackageFixture {
 protected:
     // Replaces the version's manifest on the host with `text`.

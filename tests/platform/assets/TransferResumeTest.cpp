@@ -29,15 +29,6 @@ std::string Bytes(std::int64_t n, unsigned seed) {
     return s;
 }
 
-int CountFiles(const fs::path& dir) {
-    std::error_code ec;
-    int n = 0;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
-        ++n;
-    return n;
-}
-
 class TransferResumeTest : public PackageFixture {
 protected:
     void SetUp() override {
