@@ -22,6 +22,7 @@ using Platform::Engine::Application;
 using Platform::Engine::LogCapture;
 using Platform::Engine::Preferences;
 using ::testing::HasSubstr;
+using namespace std::string_literals;  // texts with NUL bytes in them
 
 class PreferencesRecovery : public ::testing::Test {
 protected:
@@ -73,7 +74,7 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
          {{"Lang", "1"}}},
         {"cut off on one line", "{\"Lang\":\"1\"", {{"Lang", "1"}}},
         {"garbage in the middle",
-         std::string("{\n\t\"A\": \"x\",\n\t\0\xff garbage\n\t\"Lang\": \"2\"\n}", 41),
+         "{\n\t\"A\": \"x\",\n\t\0\xff garbage\n\t\"Lang\": \"2\"\n}"s,
          {{"A", "x"}, {"Lang", "2"}}},
         {"a broken line between good ones",
          "{\n\t\"Lang\": \"2\",\n\t\"Name\": \"\xff\xfe\",\n\t\"Z\": \"z\"\n}",
@@ -82,7 +83,7 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
          "{\"Lang\": 1, \"On\": true, \"F\": 2.50, \"N\": null, \"O\": {\"x\": \"y\"}}",
          {{"Lang", "1"}, {"On", "true"}, {"F", "2.50"}}},
         {"not an object", "[1, 2]", {}},
-        {"binary", std::string("\0\xff\x01", 3), {}},
+        {"binary", "\0\xff\x01"s, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
