@@ -284,9 +284,6 @@ private:
     int filesFd = -1;
 };
 
-// Files up to this size are written and hashed on the transfer thread itself.
-constexpr std::int64_t kInlineBytes = 1 << 20;
-
 class FileSink : public TransferSink {
 public:
     FileSink(std::shared_ptr<BatchRun> run, std::size_t item)
@@ -333,10 +330,9 @@ public:
             work.fd = fd;
             work.sha = sha.get();
         }
-        if (f.Size <= kInlineBytes)
-            Checkers::Process(work, data, size, have);  // a hand-over would cost more
-        else
-            checkers->Push(work, data, size, have);
+        // Written and hashed by a checker, small files too: the transfer thread only receives
+        // (hashing on it would hold every other transfer up).
+        checkers->Push(work, data, size, have);
         have += static_cast<std::int64_t>(size);
         run->AddBytes(item, static_cast<std::int64_t>(size));
         return true;
