@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tarnwick/platform/engine/Hex.h"
+
 namespace Platform::Assets {
 
 Sha256::Sha256() : m_Ctx(EVP_MD_CTX_new()) {
@@ -55,7 +57,7 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t previous) {
 }
 
 namespace {
-constexpr char kHex[] = "0123456789abcdef";
+using Engine::kHexDigits;
 // Hex digit values by byte, -1 for anything else: manifests carry hundreds of thousands of
 // digests, and a table keeps reading them cheap.
 struct HexTable {
@@ -94,8 +96,8 @@ std::string HexOf(std::string_view bytes) {
     std::string out(bytes.size() * 2, '0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         auto c = static_cast<unsigned char>(bytes[i]);
-        out[2 * i] = kHex[c >> 4];
-        out[2 * i + 1] = kHex[c & 15];
+        out[2 * i] = kHexDigits[c >> 4];
+        out[2 * i + 1] = kHexDigits[c & 15];
     }
     return out;
 }
@@ -113,7 +115,7 @@ bool ParseHex(std::string_view text, std::string& out) {
 
 std::string Crc32Text(std::uint32_t crc) {
     std::string out(8, '0');
-    for (int i = 7; i >= 0; --i, crc >>= 4) out[static_cast<std::size_t>(i)] = kHex[crc & 15];
+    for (int i = 7; i >= 0; --i, crc >>= 4) out[static_cast<std::size_t>(i)] = kHexDigits[crc & 15];
     return out;
 }
 

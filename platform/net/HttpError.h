@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarnwick/platform/engine/Hex.h"
+
 namespace Platform::Net {
 
 class HttpError : public std::runtime_error {
@@ -34,7 +36,6 @@ public:
     // `bytes` cut to kBodyPrefixBytes, each control character (below 0x20, and 0x7F) written
     // as \n, \r, \t or \xHH, a backslash as \\; a cut text ends with "...".
     static std::string Printable(std::string_view bytes) {
-        static constexpr char kHex[] = "0123456789abcdef";
         std::string out;
         std::string_view kept = bytes.substr(0, kBodyPrefixBytes);
         out.reserve(kept.size() + 16);
@@ -50,8 +51,7 @@ public:
                 out += "\\t";
             } else if (c < 0x20 || c == 0x7F) {
                 out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
+                Engine::AppendHex(out, c);
             } else {
                 out += ch;
             }

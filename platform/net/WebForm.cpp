@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "tarnwick/platform/engine/Hex.h"
+
 namespace Platform::Net {
 namespace {
 
@@ -29,7 +31,6 @@ std::string WebForm::Encode() const {
 }
 
 std::string WebForm::EncodeValue(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes) {
@@ -38,8 +39,7 @@ std::string WebForm::EncodeValue(std::string_view bytes) {
             out += "%20";
         } else if (Escaped(c)) {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            Engine::AppendHex(out, c);
         } else {
             out += ch;
         }
