@@ -81,7 +81,8 @@ DependencyCheck AnalyticsApp::CheckAndFixDependenciesAsync() {
         releasesAtStart = s.releases;  // a release after this call lets the check go on
     }
     // A held check must not hold up the runtime's stop.
-    internal::SetBeforeStop([] { ReleaseChecksForTests(); });
+    static std::once_flag releasedAtStop;
+    std::call_once(releasedAtStop, [] { internal::SetBeforeStop([] { ReleaseChecksForTests(); }); });
     internal::RunOnWorker([check, state, control, releasesAtStart] {
         AppState& s = S();
         if (control.hold) {

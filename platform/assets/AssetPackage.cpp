@@ -271,10 +271,15 @@ Tasks::Task<> AssetPackage::InitializeBody(std::shared_ptr<AssetPackage> self,
 Tasks::Task<> AssetPackage::OpenCache() {
     auto cache = m_Cache;
     // The lock, then the opening, in one trip to the worker while the folder is free.
-    auto lockAndOpen = [cache] {
-        std::optional<std::string> error;  // none: another launcher holds the folder
-        if (cache->TryLock() != CacheStore::LockState::Busy) error = cache->Open();
-        return error;
+    // Nothing returned: another launcher holds the folder; else the opening's error text.
+    auto lockAndOpen = [cache]() -> std::optional<std::string> {
+        std::string error;
+        switch (cache->TryLock(&error)) {
+            case CacheStore::LockState::Busy: return std::nullopt;
+            case CacheStore::LockState::Failed: return error;
+            case CacheStore::LockState::Held: break;
+        }
+        return cache->Open();
     };
     auto opening = RunInBackground<std::optional<std::string>>(lockAndOpen);
     std::optional<std::string> error = co_await opening;

@@ -27,9 +27,6 @@ std::int64_t MTimeNs(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-std::string ErrnoText(const std::string& what, const fs::path& path) {
-    return what + " '" + path.string() + "': " + std::strerror(errno);
-}
 
 
 std::atomic<std::uint64_t> g_Unique{0};
@@ -37,6 +34,18 @@ std::atomic<std::uint64_t> g_Unique{0};
 }  // namespace
 
 CacheStore::CacheStore(fs::path root) : m_Root(std::move(root)) {}
+
+std::string CacheStore::ErrnoText(const std::string& what, const fs::path& path) {
+    return what + " '" + path.string() + "': " + std::strerror(errno);
+}
+
+std::string CacheStore::MakeFolder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!ec && fs::is_directory(dir)) return {};
+    return "Cannot create the cache folder '" + dir.string() +
+           "': " + (ec ? ec.message() : std::string("Not a directory"));
+}
 
 CacheStore::~CacheStore() {
     if (m_JournalFd >= 0) ::close(m_JournalFd);
@@ -53,12 +62,8 @@ bool CannotWrite(int error) {
 CacheStore::LockState CacheStore::TryLock(std::string* error) {
     std::lock_guard lock(m_Mutex);
     if (m_Locked) return LockState::Held;
-    std::error_code ec;
-    fs::create_directories(m_Root, ec);
-    if (ec || !fs::is_directory(m_Root)) {
-        if (error)
-            *error = "Cannot create the cache folder '" + m_Root.string() +
-                     "': " + (ec ? ec.message() : std::string("Not a directory"));
+    if (std::string made = MakeFolder(m_Root); !made.empty()) {
+        if (error) *error = std::move(made);
         return LockState::Failed;
     }
     if (m_LockFd < 0) {
@@ -142,13 +147,8 @@ std::string CacheStore::Open() {
         struct stat st;
         if (::lstat(TempDir().c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(TempDir().c_str());
     }
-    for (const fs::path& dir : {FilesDir(), TempDir(), ManifestsDir()}) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec || !fs::is_directory(dir))
-            return "Cannot create the cache folder '" + dir.string() +
-                   "': " + (ec ? ec.message() : std::string("Not a directory"));
-    }
+    for (const fs::path& dir : {FilesDir(), TempDir(), ManifestsDir()})
+        if (std::string made = MakeFolder(dir); !made.empty()) return made;
     // Left over from an interrupted run: never verified, so never used as they are. Part
     // files stay for a download to continue (it verifies them whole), unless long forgotten.
     std::error_code ec;

@@ -57,6 +57,11 @@ public:
     // Opens the temporary folder for writing below it with *at() calls; refuses (-1, `error`
     // set) a folder that is a symbolic link or not a folder.
     static int OpenTempDir(const std::filesystem::path& dir, std::string* error);
+    // Makes `dir` and the folders above it; returns the error text ("Cannot create the cache
+    // folder ..."), empty when it is a folder.
+    static std::string MakeFolder(const std::filesystem::path& dir);
+    // The layer's text for a failed file call: "<what> '<path>': <errno's reason>".
+    static std::string ErrnoText(const std::string& what, const std::filesystem::path& path);
 
     enum class LockState { Held, Busy, Failed };
     // Takes the folder's lock without waiting (making the folder when it is missing): Held

@@ -12,13 +12,11 @@ struct RuntimeState {
     std::mutex mutex;
     std::array<std::shared_ptr<Runtime::Service>, Runtime::kSlots> slots;
     bool hooked = false;
-    int stops = 0;
 
     // At process exit the services stop in the same order as at a reset.
     ~RuntimeState() { StopAll(); }
 
     void StopAll() {
-        bool any = false;
         for (int i = 0; i < Runtime::kSlots; ++i) {
             std::shared_ptr<Runtime::Service> s;
             {
@@ -26,16 +24,11 @@ struct RuntimeState {
                 s = slots[i];
             }
             if (!s) continue;
-            any = true;
             // The slot keeps the service while it stops, so a worker of that service asking
             // for it meanwhile reaches the one that is stopping, not a fresh one.
             s->Stop();
             std::lock_guard lock(mutex);
             if (slots[i] == s) slots[i].reset();
-        }
-        if (any) {
-            std::lock_guard lock(mutex);
-            ++stops;
         }
     }
 };
@@ -71,12 +64,6 @@ std::shared_ptr<Runtime::Service> Runtime::Peek(Slot slot) {
 
 void Runtime::Stop() {
     R().StopAll();
-}
-
-int Runtime::Stops() {
-    RuntimeState& r = R();
-    std::lock_guard lock(r.mutex);
-    return r.stops;
 }
 
 }  // namespace Platform::Engine

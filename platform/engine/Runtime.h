@@ -57,8 +57,6 @@ public:
     // Stops every running service in slot order and drops it. Idempotent; a later Use
     // starts a fresh service.
     static void Stop();
-    // How many times Stop has stopped at least one service (for tests).
-    static int Stops();
 
 private:
     static std::shared_ptr<Service> Acquire(Slot slot,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 namespace Platform::Engine {
 
@@ -21,6 +22,23 @@ inline bool WriteAll(int fd, const void* data, std::size_t size) {
         if (n == 0) return false;
         p += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The same at `offset` of the file (pwrite), leaving the file position as it is.
+inline bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
     }
     return true;
 }

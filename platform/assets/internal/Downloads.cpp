@@ -18,6 +18,7 @@
 #include "tarnwick/platform/assets/internal/Lifetime.h"
 #include "tarnwick/platform/engine/Engine.h"
 #include "tarnwick/platform/engine/Runtime.h"
+#include "tarnwick/platform/engine/WriteAll.h"
 #include "tarnwick/platform/net/TransferEngine.h"
 #include "tarnwick/platform/tasks/Task.h"
 
@@ -69,10 +70,6 @@ void DownloadBatch::Deliver() {
 
 namespace {
 
-std::string ErrnoText(const std::string& what, const fs::path& path) {
-    return what + " '" + path.string() + "': " + std::strerror(errno);
-}
-
 Net::TransferLimits LimitsOf(const TransferSettings& s, std::int64_t size) {
     Net::TransferLimits l;
     l.ConnectTimeoutMs = s.ConnectTimeoutSeconds * 1000L;
@@ -84,20 +81,6 @@ Net::TransferLimits LimitsOf(const TransferSettings& s, std::int64_t size) {
                                    : s.MinBytesPerSecond;
     return l;
 }
-
-bool WriteAllAt(int fd, const char* data, std::size_t size, std::int64_t offset) {
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-std::atomic<std::uint64_t> g_Unique{0};
 
 }  // namespace
 
@@ -184,7 +167,7 @@ public:
     // Writes and hashes one block on the calling thread.
     static void Process(FileWork& w, const char* data, std::size_t n, std::int64_t offset) {
         if (w.failed) return;
-        if (!WriteAllAt(w.fd, data, n, offset)) {
+        if (!Engine::WriteAllAt(w.fd, data, n, offset)) {
             w.error = errno;
             w.failed = true;
             return;
@@ -305,7 +288,7 @@ public:
         if (rangeFrom > 0 && !resumed) {
             // The host ignored the range: the part starts over.
             if (::ftruncate(fd, 0) != 0) {
-                localError = ErrnoText("Cannot write", partPath);
+                localError = CacheStore::ErrnoText("Cannot write", partPath);
                 return false;
             }
             have = 0;
@@ -316,12 +299,7 @@ public:
     }
 
     bool OnData(const char* data, std::size_t size) override {
-        const ManifestFile& f = File();
-        if (have + static_cast<std::int64_t>(size) > f.Size) {
-            refusal = "the server sent more than the expected " + std::to_string(f.Size) + " bytes";
-            tooLarge = true;
-            return false;
-        }
+        // No more than the file's size arrives here: the request's MaxBytes ends it before.
         if (work.failed) {  // seen late at worst: that costs one more block
             Failed();
             return false;
@@ -361,7 +339,6 @@ public:
     std::string url;
     std::string refusal;     // why the answer was refused (retryable)
     std::string localError;  // a failure to write locally (not retried)
-    bool tooLarge = false;
     bool ownPart = false;  // a part of this process only (another held the shared one)
     std::shared_ptr<Checkers> checkers;
     FileWork work;  // the blocks on their way to the part file and the hash
@@ -372,16 +349,13 @@ bool BatchRun::PrepareFolders() {
     CacheStore& cache = *batch->m_Cache;
     std::string error;
     for (const fs::path& dir : {cache.FilesDir(), cache.TempDir()}) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if ((ec || !fs::is_directory(dir)) && error.empty())
-            error = "Cannot create the cache folder '" + dir.string() +
-                    "': " + (ec ? ec.message() : std::string("Not a directory"));
+        std::string made = CacheStore::MakeFolder(dir);
+        if (error.empty()) error = std::move(made);
     }
     if (error.empty()) {
         tempFd = CacheStore::OpenTempDir(cache.TempDir(), &error);
         filesFd = ::open(cache.FilesDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (filesFd < 0 && error.empty()) error = ErrnoText("Cannot write", cache.FilesDir());
+        if (filesFd < 0 && error.empty()) error = CacheStore::ErrnoText("Cannot write", cache.FilesDir());
     }
     if (!error.empty()) {
         FailItem(pending.front(), error, false);
@@ -406,15 +380,14 @@ bool BatchRun::OpenPart(std::size_t item, FileSink& sink) {
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         // Another process is fetching the same file: this one writes a part of its own.
         ::close(fd);
-        sink.partName = f.Name + "." + std::to_string(::getpid()) + "-" +
-                        std::to_string(++g_Unique) + ".part";
+        sink.partName = batch->m_Cache->NewTempPath(f.Name).filename().string();
         sink.ownPart = true;
         fd = ::openat(tempFd, sink.partName.c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     }
     sink.partPath = tempDir / sink.partName;
     if (fd < 0) {
-        FailItem(item, ErrnoText("Cannot write", sink.partPath), false);
+        FailItem(item, CacheStore::ErrnoText("Cannot write", sink.partPath), false);
         return false;
     }
     sink.fd = fd;
@@ -444,7 +417,7 @@ bool BatchRun::OpenPart(std::size_t item, FileSink& sink) {
     if (size == 0 && st.st_size != 0) {
         sink.sha = std::make_unique<Sha256>();
         if (::ftruncate(fd, 0) != 0) {
-            FailItem(item, ErrnoText("Cannot write", sink.partPath), false);
+            FailItem(item, CacheStore::ErrnoText("Cannot write", sink.partPath), false);
             return false;
         }
     }
@@ -455,7 +428,7 @@ bool BatchRun::OpenPart(std::size_t item, FileSink& sink) {
 std::string BatchRun::Accept(std::size_t item, const std::string& partName) {
     const ManifestFile& f = batch->m_Items[item].File;
     if (::renameat(tempFd, partName.c_str(), filesFd, f.Name.c_str()) != 0)
-        return ErrnoText("Cannot write", batch->m_Cache->FilePath(f.Name));
+        return CacheStore::ErrnoText("Cannot write", batch->m_Cache->FilePath(f.Name));
     return batch->m_Cache->Record(f);
 }
 
@@ -490,6 +463,12 @@ void BatchRun::StartItems() {
             }
             // It does not match: never trusted, fetched whole.
             ::unlinkat(tempFd, sink->partName.c_str(), 0);
+            if (wholeOnly[index]) {
+                // Even a fresh, empty part does not match: the manifest lists an empty file
+                // with another file's hash, and no transfer can mend that.
+                FailItem(index, "the file's SHA-256 does not match the manifest", false);
+                break;
+            }
             wholeOnly[index] = 1;
             pending.push_front(index);
             continue;
@@ -576,7 +555,7 @@ void BatchRun::End(FileSink& s, const TransferResult& r) {
             } else {
                 error = s.refusal;
             }
-            keepPart = !s.tooLarge && s.localError.empty();
+            keepPart = s.localError.empty();
             break;
         default:  // stalled, too slow, connection and protocol failures: resumed next time
             error = r.Error;

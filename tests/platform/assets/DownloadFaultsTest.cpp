@@ -179,6 +179,33 @@ TEST_F(DownloadFaultsTest, ManifestsThatCannotBeTrustedAreRefused) {
     }
 }
 
+TEST_F(DownloadFaultsTest, AnEmptyFileListedWithAnotherHashFailsInsteadOfLoopingForEver) {
+    Files files = Three();
+    files["Assets/empty.txt"] = "";
+    auto built = Build("1", files);
+    const std::string empty = FileOf(built, "Assets/empty.txt");
+    // The empty file's line names the hash of other contents, signed as the host's key signs.
+    std::string text = HostManifest("1");
+    std::size_t line = text.find("file\t" + empty + "\t0\t");
+    ASSERT_NE(line, std::string::npos) << text;
+    std::size_t shaAt = line + 5 + empty.size() + 3;
+    text.replace(shaAt, 64, ToHex(Sha256::Of("not empty")));
+    text = text.substr(0, text.rfind("signature\t"));
+    ServeManifest("1", text + "signature\t" + HexOf(Signature::Sign(text, keys.PrivatePem)) + "\n");
+
+    auto package = Updated("1");
+    auto downloader = package->CreateResourceDownloader(10, 3);
+    auto errors = RunDownload(downloader, 10);
+    ASSERT_TRUE(downloader->IsDone()) << "the downloader is still running";
+    EXPECT_EQ(downloader->Status(), OperationStatus::Failed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, empty);
+    EXPECT_NE(errors[0].second.find("SHA-256 does not match"), std::string::npos)
+        << errors[0].second;
+    EXPECT_FALSE(fs::exists(package->CacheFolder() / "Files" / empty));
+    EXPECT_EQ(host->RequestCount("/" + empty), 0) << "no transfer can mend the manifest";
+}
+
 TEST_F(DownloadFaultsTest, ACacheThatCannotBeWrittenFailsClearlyAndKeepsWhatWasVerified) {
     auto v1 = Build("1", Three());
     auto package = Updated("1");
