@@ -10,21 +10,12 @@
 #include "tarnwick/platform/engine/Application.h"
 #include "tarnwick/platform/engine/Engine.h"
 #include "tarnwick/platform/engine/Resources.h"
+#include "support/TestRemote.h"
 
 using namespace Platform::Assets;
 using Platform::Engine::Engine;
 
 namespace {
-class Remote : public IRemoteServices {
-public:
-    explicit Remote(std::string base) : m_Base(std::move(base)) {}
-    std::string GetRemoteMainURL(const std::string& f) override { return m_Base + "/" + f; }
-    std::string GetRemoteFallbackURL(const std::string& f) override { return m_Base + "/" + f; }
-
-private:
-    std::string m_Base;
-};
-
 bool Wait(const std::shared_ptr<AsyncOperation>& op) {
     while (!op->IsDone()) Engine::Step();
     if (op->Status() != OperationStatus::Succeed) std::fprintf(stderr, "%s\n", op->Error().c_str());
@@ -44,7 +35,7 @@ int main(int argc, char** argv) {
     AssetsManager::Initialize();
     auto package = AssetsManager::CreatePackage("DefaultPackage");
     HostPlayModeParameters p;
-    p.RemoteServices = std::make_shared<Remote>(argv[1]);
+    p.RemoteServices = std::make_shared<TestSupport::TestRemote>(argv[1]);
     bool ok = Wait(package->InitializeAsync(p));
     std::shared_ptr<RequestPackageVersionOperation> version;
     if (ok) ok = Wait(version = package->RequestPackageVersionAsync());

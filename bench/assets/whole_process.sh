@@ -17,6 +17,7 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 ROUNDS="${ROUNDS:-11}"
 source "$HERE/../../tests/apps/assets/NginxServer.sh"
 command -v wget2 >/dev/null || apt-get install -y wget2 >/dev/null
+[ -x /usr/bin/time ] || apt-get install -y time >/dev/null
 PKGTOOL="$BUILD/bin/pkgtool"
 OURS="$BUILD/bin/bench_assets_whole_process"
 TIME=/usr/bin/time
@@ -62,15 +63,16 @@ run() {
         awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' >>"$TMP/$set.$tool.t"
 }
 
-stats() {  # FILE COLUMN -> "min median max"
-    cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END {
+summary() {  # PRINTF_FORMAT: min, median and max of the numbers on stdin, one a line
+    sort -g | awk -v fmt="$1" '{ v[NR] = $1 } END {
         m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%.3f %.3f %.3f", v[1], m, v[NR] }'
+        printf fmt, v[1], m, v[NR] }'
+}
+stats() {  # FILE COLUMN -> "min median max"
+    cut -d' ' -f"$2" "$1" | summary "%.3f %.3f %.3f"
 }
 ratios() {  # "min median max" of per-round ratios; awk program over joined columns
-    paste -d' ' "${@:2}" | awk "{ print $1 }" | sort -g | awk '{ v[NR] = $1 } END {
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%.2f / %.2f / %.2f", v[1], m, v[NR] }'
+    paste -d' ' "${@:2}" | awk "{ print $1 }" | summary "%.2f / %.2f / %.2f"
 }
 
 for set in small large; do

@@ -229,13 +229,10 @@ int main() {
     world.Begin(false);
     auto v0 = Clock::now();
     auto body = []() -> Platform::Tasks::Task<bool> {
-        auto request = GameCode::VersionHelper::GetVersion();
-        auto version = co_await request;
+        auto version = co_await GameCode::VersionHelper::GetVersion();
         GameCode::GameConfig::SetServerVersion(version);
-        auto init = GameCode::AssetPackageHelper::InitAsync();
-        co_await init;
-        auto update = GameCode::AssetPackageHelper::UpdateManifest();
-        co_return co_await update;
+        co_await GameCode::AssetPackageHelper::InitAsync();
+        co_return co_await GameCode::AssetPackageHelper::UpdateManifest();
     };
     auto task = body();
     std::int64_t a0 = Engine::FrameCount();

@@ -14,14 +14,15 @@ seconds="${3:-5}"
 connections=64
 threads=4
 workers="${NGINX_WORKERS:-auto}"
-nginx_bin="${NGINX_BIN:-$(command -v nginx || echo /usr/sbin/nginx)}"
+source "$(cd "$(dirname "$0")/../../tests/apps/assets" && pwd)/NginxServer.sh"
 command -v wrk >/dev/null || { echo "wrk is not installed (scripts/setup.sh installs it)"; exit 77; }
-[ -x "$nginx_bin" ] || { echo "nginx is not installed (scripts/setup.sh installs nginx-light)"; exit 77; }
+[ -x "$NGINX_BIN" ] || { echo "nginx is not installed (scripts/setup.sh installs nginx-light)"; exit 77; }
 
 work="$(mktemp -d)"
-service_pid=""; nginx_pid=""
+service_pid=""
 cleanup() {
-    for p in $service_pid $nginx_pid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+    for p in $service_pid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+    nginx_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -63,43 +64,8 @@ code=$(curl -s -o "$work/answer.bin" -w '%{http_code}' -H 'Content-Type: applica
     --data "$body" "$service_url/get_server_list")
 [ "$code" = 200 ] || { echo "the service refused the benchmark's request: $code" >&2; exit 1; }
 
-user=""
-[ "$(id -u)" -eq 0 ] && user="user root root;"
-mkdir -p "$work/nginx"
-for _ in $(seq 1 30); do
-    port=$(( 20000 + RANDOM % 40000 ))
-    cat >"$work/nginx/nginx.conf" <<CONF
-$user
-worker_processes $workers;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 1024; }
-http {
-    default_type application/octet-stream;
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    keepalive_requests 1000000;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
-    "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" >/dev/null 2>&1 &
-    nginx_pid=$!
-    for _ in $(seq 1 100); do
-        curl -sf -o /dev/null "http://127.0.0.1:$port/record.bin" && break 2
-        kill -0 "$nginx_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; nginx_pid=""
-done
-[ -n "$nginx_pid" ] || { echo "nginx did not start" >&2; exit 1; }
-static_url="http://127.0.0.1:$port/record.bin"
+NGINX_WORKERS="$workers" nginx_start "$work/www" "$work/nginx"
+static_url="http://127.0.0.1:$NGINX_PORT/record.bin"
 
 # measure URL [SCRIPT]: prints "<requests/s> <p99 ms>" of one wrk run.
 measure() {

@@ -2,7 +2,8 @@
 # it writes in a folder of its own; sourced by the scripts here and the benchmark.
 #   nginx_start ROOT WORKDIR   sets NGINX_PORT and NGINX_PID
 #   nginx_stop
-# NGINX_EXTRA, when set, is added to the server block (e.g. "limit_rate 4m;").
+# NGINX_EXTRA, when set, is added to the server block (e.g. "limit_rate 4m;"); NGINX_WORKERS
+# sets worker_processes (default 2; "auto": one per processor).
 NGINX_BIN="${NGINX_BIN:-$(command -v nginx || echo /usr/sbin/nginx)}"
 
 nginx_start() {
@@ -13,7 +14,7 @@ nginx_start() {
         port=$(( 20000 + RANDOM % 40000 ))
         cat >"$work/nginx.conf" <<CONF
 $user
-worker_processes 2;
+worker_processes ${NGINX_WORKERS:-2};
 daemon off;
 pid $work/nginx.pid;
 error_log $work/error.log warn;
@@ -23,7 +24,7 @@ http {
     access_log off;
     sendfile on;
     tcp_nopush on;
-    keepalive_requests 100000;
+    keepalive_requests 1000000;
     client_body_temp_path $work/body;
     proxy_temp_path $work/proxy;
     fastcgi_temp_path $work/fastcgi;
