@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "PackageHost.h"
 #include "VersionService.h"
 #include "tarnwick/platform/assets/AssetsManager.h"
+#include "tarnwick/platform/codepatch/PatchHost.h"
+#include "tarnwick/platform/codepatch/PatchLoader.h"
 #include "tarnwick/platform/codepatch/PatchRegistry.h"
 #include "tarnwick/core/EntityEventHandler.h"
 #include "tarnwick/platform/engine/Application.h"
@@ -97,6 +100,8 @@ protected:
         GameCode::BuildinFileHelper::ResetForTests();
         Platform::Interp::MetadataRegistry::Clear();
         Platform::CodePatch::PatchRegistry::Clear();
+        Platform::CodePatch::PatchHost::Clear();
+        Platform::CodePatch::PatchLoader::ResetSettings();
     }
 
     void TearDown() override {
@@ -125,6 +130,11 @@ protected:
         b.BuildinOut = resources;
         b.BuildinPrefixes = {"Assets/HotFix", "Assets/Scenes"};
         Tarnwick::Tools::PackageBuilder::Build(b);
+    }
+
+    // Ships `source` as the package's code patch (build the package after it).
+    void ShipPatch(const std::string& source) {
+        std::ofstream(assets / "Assets/HotFix/Code/Android/HotFix.bytes") << source;
     }
 
     // Makes the launcher scene; the driver wakes and records every event raised on its hub.

@@ -55,12 +55,10 @@ rows=(
   "aotmeta|2|err|--out: the folder $missing does not exist|--library X --out $missing/x"
   "aotmeta|2|err|missing value after --all|--all"
 
-  # PKGTOOL rows: pkgtool's parser is converted to the same convention separately; these
-  # rows hold once that change is in.
-  "pkgtool|0|out|usage|--help"                                   # PKGTOOL
-  "pkgtool|0|version||--version"                                 # PKGTOOL
-  "pkgtool|2|err|--bogus|--bogus"                                # PKGTOOL
-  "pkgtool|2|err|--bogus|keygen --bogus x"                       # PKGTOOL
+  "pkgtool|0|out|usage|--help"
+  "pkgtool|0|version||--version"
+  "pkgtool|2|err|--bogus|--bogus"
+  "pkgtool|2|err|--bogus|keygen --bogus x"
 )
 
 failures=()

@@ -1,14 +1,12 @@
 // The launcher's log file: each line's time, level and escaped, cut text; the start line of
 // a run; the move to "<file>.1" at the limit with one previous file kept.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "LogRelay.h"
 #include "tarnwick/platform/engine/Log.h"
+#include "support/TempFolder.h"
 
 using Launcher::LogRelay;
 using Platform::Engine::Log;
@@ -16,13 +14,6 @@ using Platform::Engine::LogLevel;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(LauncherLogFile, LinesCarryTimeAndLevelAndStayOneLine) {
     // 2001-09-09T01:46:40.123Z
@@ -57,9 +48,8 @@ TEST(LauncherLogFile, LinesCarryTimeAndLevelAndStayOneLine) {
 }
 
 TEST(LauncherLogFile, RunsOpenWithAStartLineAndTheFileRotatesAtItsLimit) {
-    fs::path dir = fs::temp_directory_path() / ("launcher-log-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TestSupport::TempFolder temp;
+    const fs::path dir = temp.Path();
     fs::path file = dir / "launcher.log";
     const std::uint64_t limit = 2048;
     for (int run = 0; run < 3; ++run) {
@@ -73,11 +63,10 @@ TEST(LauncherLogFile, RunsOpenWithAStartLineAndTheFileRotatesAtItsLimit) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     EXPECT_LE(fs::file_size(file), limit);
     EXPECT_LE(fs::file_size(dir / "launcher.log.1"), limit);
-    std::string now = Read(dir / "launcher.log.1") + Read(file);
+    std::string now = temp.Read("launcher.log.1") + temp.Read("launcher.log");
     EXPECT_NE(now.find("Z error retry 2.39\n"), std::string::npos);  // the newest line is kept
     EXPECT_NE(now.find("Z info run 2 started\n"), std::string::npos);
     EXPECT_EQ(now.find("retry 0.0\n"), std::string::npos);  // the oldest went
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,12 +6,11 @@
 #      version dialog comes, its Retry goes to the other copy and the start completes;
 #   3. that copy is gone (killed): nginx moves to the other copy without the launcher
 #      noticing.
-# usage: load_balanced_test.sh <launcher> <version_service> <resources dir> <package dir>
+# usage: load_balanced_test.sh <launcher> <version_service> <package dir>
 set -euo pipefail
 launcher="$1"
 service="$2"
-resources="$3"
-packages="$(cd "$4" && pwd)"
+packages="$(cd "$3" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 nginx_bin="${NGINX_BIN:-$(command -v nginx || echo /usr/sbin/nginx)}"
 if [ ! -x "$nginx_bin" ]; then echo "nginx is not installed (scripts/setup.sh installs nginx-light)"; exit 77; fi

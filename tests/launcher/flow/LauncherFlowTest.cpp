@@ -168,7 +168,7 @@ TEST_F(LauncherFlow, ManifestFailureOffersOnlyQuitting) {
 }
 
 TEST_F(LauncherFlow, RejectedCodePatchIsAResourceFailure) {
-    std::ofstream(assets / "Assets/HotFix/Code/Android/HotFix.bytes") << "return {[1] = function( end}";
+    ShipPatch("return {[1] = function( end}");
     BuildPackage();
     StartLauncher();
     ASSERT_TRUE(RunUntilState("PatcherWaitChoiceState"));
@@ -181,7 +181,7 @@ TEST_F(LauncherFlow, RejectedCodePatchIsAResourceFailure) {
 }
 
 TEST_F(LauncherFlow, LoadedCodePatchMarksTheCodeHotfixed) {
-    std::ofstream(assets / "Assets/HotFix/Code/Android/HotFix.bytes") << "return {}";
+    ShipPatch("return {}");
     BuildPackage();
     StartLauncher();
     ASSERT_TRUE(RunUntilState("PatcherLoadAOTMetaState") || RunUntilState("PatcherDownloadState"));

@@ -14,9 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "tarnwick/platform/codepatch/PatchHost.h"
-#include "tarnwick/platform/codepatch/PatchLoader.h"
-#include "tarnwick/platform/codepatch/PatchRegistry.h"
 #include "support/LauncherFlowFixture.h"
 
 extern char** environ;
@@ -33,26 +30,7 @@ constexpr const char* kLoopingLocate = R"(return {
     end,
 })";
 
-class PatchBudgetFlow : public LauncherFlowFixture {
-protected:
-    void SetUp() override {
-        LauncherFlowFixture::SetUp();
-        ResetPatchState();
-    }
-    void TearDown() override {
-        LauncherFlowFixture::TearDown();
-        ResetPatchState();
-    }
-    static void ResetPatchState() {
-        Platform::CodePatch::PatchRegistry::Clear();
-        Platform::CodePatch::PatchHost::Clear();
-        Platform::CodePatch::PatchLoader::ResetSettings();
-    }
-
-    void ShipPatch(const std::string& source) {
-        std::ofstream(assets / "Assets/HotFix/Code/Android/HotFix.bytes") << source;
-    }
-};
+using PatchBudgetFlow = LauncherFlowFixture;
 
 // The folder of this test program, where the build puts the launcher program too.
 fs::path ProgramFolder() {

@@ -3,15 +3,9 @@
 // the steps that follow it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "tarnwick/platform/codepatch/PatchHost.h"
-#include "tarnwick/platform/codepatch/PatchLoader.h"
-#include "tarnwick/platform/codepatch/PatchRegistry.h"
 #include "tarnwick/launcher/flow/PlatformHelper.h"
 #include "tarnwick/platform/interp/MetadataRegistry.h"
-#include "tarnwick/launcher/services/AssetPackageHelper.h"
-#include "tarnwick/launcher/services/BuildinFileHelper.h"
 #include "support/LauncherFlowFixture.h"
 
 using namespace TestSupport;
@@ -28,29 +22,10 @@ protected:
 
     void SetUp() override {
         LauncherFlowFixture::SetUp();
-        ResetProcessState();
         PatchHost::RegisterFunction("record", [this](const Values& args) {
             recorded.push_back(args);
             return Values{};
         });
-    }
-    void TearDown() override {
-        LauncherFlowFixture::TearDown();
-        ResetProcessState();
-    }
-
-    // What one launcher run leaves behind in the process.
-    static void ResetProcessState() {
-        Platform::CodePatch::PatchRegistry::Clear();
-        PatchHost::Clear();
-        Platform::CodePatch::PatchLoader::ResetSettings();
-        GameCode::AssetPackageHelper::ResetForTests();
-        GameCode::BuildinFileHelper::ResetForTests();
-        Platform::Interp::MetadataRegistry::Clear();
-    }
-
-    void ShipPatch(const std::string& source) {
-        std::ofstream(assets / "Assets/HotFix/Code/Android/HotFix.bytes") << source;
     }
 
     // The address of the machine's current state object (what its handle points at).

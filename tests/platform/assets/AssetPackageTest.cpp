@@ -122,8 +122,7 @@ TEST_F(AssetPackageTest, NextStartBeginsFromTheSavedManifestAndVerifiedFiles) {
         ASSERT_TRUE(RunDownload(downloader).empty());
     }
     // A new run: the manager starts afresh, the host is down.
-    Engine::Reset();
-    AssetsManager::Initialize();
+    RestartEngine();
     host->SetDown(true);
     auto package = AssetsManager::CreatePackage("DefaultPackage");
     auto init = package->InitializeAsync(Online());

@@ -65,6 +65,13 @@ inline bool StepUntil(const std::function<bool()>& done, double seconds = 20) {
 
 using TestSupport::TestRemote;
 
+// A new run in the same process: the engine reset (which ends the asset manager with every
+// package) and the asset manager started afresh.
+inline void RestartEngine() {
+    Engine::Reset();
+    AssetsManager::Initialize();
+}
+
 // Answers from a fixed set of shipped names.
 class TestQuery : public IBuildinQueryServices {
 public:
@@ -78,6 +85,11 @@ public:
 };
 
 using Files = std::map<std::string, std::string>;  // location -> content
+
+// Game code and one data file.
+inline Files Two() {
+    return {{"Assets/Code/Game.bytes", "game code"}, {"Assets/Data/a.txt", "alpha"}};
+}
 
 class PackageFixture : public TestSupport::EngineFixture {
 protected:

@@ -7,10 +7,6 @@ using namespace AssetsTest;
 
 namespace {
 
-Files Two() {
-    return {{"Assets/Code/Game.bytes", "game code"}, {"Assets/Data/a.txt", "alpha"}};
-}
-
 class BuildinFilesTest : public PackageFixture {
 protected:
     fs::path Shipped(const Tarnwick::Tools::BuildResult& r, const std::string& location) {
@@ -87,8 +83,7 @@ TEST_F(BuildinFilesTest, OnlineUsesAShippedFileOnlyWhenItVerifies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Engine::Reset();
-        AssetsManager::Initialize();
+        RestartEngine();
         fs::remove_all(data);
         Build("1", Two(), true, {"Assets/Code/"});
         if (c.tamper) WriteText(Shipped(built, "Assets/Code/Game.bytes"), "game CODE");

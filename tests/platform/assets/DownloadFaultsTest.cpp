@@ -162,8 +162,7 @@ TEST_F(DownloadFaultsTest, ManifestsThatCannotBeTrustedAreRefused) {
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
-        Engine::Reset();
-        AssetsManager::Initialize();
+        RestartEngine();
         ServeManifest("1", text);
         auto update = TryUpdate("1");
         EXPECT_EQ(update->Status(), OperationStatus::Failed);

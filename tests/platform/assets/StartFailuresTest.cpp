@@ -15,10 +15,6 @@ using namespace AssetsTest;
 
 namespace {
 
-Files Two() {
-    return {{"Assets/Code/Game.bytes", "game code"}, {"Assets/Data/a.txt", "alpha"}};
-}
-
 // A built-in file query over a damaged built-in file list: it throws the way the launcher's
 // does for a list that names a file twice.
 class DamagedListQuery : public IBuildinQueryServices {
@@ -78,13 +74,13 @@ TEST_F(StartFailuresTest, AStartThatFailsLogsWhy) {
     struct Case {
         const char* what;
         bool offline;
-        std::function<void(StartFailuresTest&)> damage;
+        std::function<void()> damage;
         const char* cause;
     };
     const fs::path shipped = resources / BuildinFolderName / "DefaultPackage";
     const Case cases[] = {
         {"a damaged built-in manifest, offline", true,
-         [&](StartFailuresTest&) {
+         [&] {
              fs::path m = shipped / PackageManifest::ManifestFileName("DefaultPackage", "1");
              std::string text = ReadText(m);
              text[text.find("Assets/Data")] = 'a';
@@ -92,20 +88,19 @@ TEST_F(StartFailuresTest, AStartThatFailsLogsWhy) {
          },
          "the manifest's signature does not verify"},
         {"no built-in version, offline", true,
-         [&](StartFailuresTest&) {
+         [&] {
              fs::remove(shipped / PackageManifest::VersionFileName("DefaultPackage"));
          },
          "No built-in version of package 'DefaultPackage'"},
-        {"a damaged built-in file list, online", false, [](StartFailuresTest&) {},
+        {"a damaged built-in file list, online", false, [] {},
          "An item with the same key has already been added"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Engine::Reset();
-        AssetsManager::Initialize();
+        RestartEngine();
         fs::remove_all(data);
         Build("1", Two(), true, {"Assets/Code/"});
-        c.damage(*this);
+        c.damage();
         log.Clear();
         auto package = AssetsManager::CreatePackage("DefaultPackage");
         std::shared_ptr<InitializationOperation> init;

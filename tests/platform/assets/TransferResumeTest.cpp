@@ -99,11 +99,10 @@ TEST_F(TransferResumeTest, APartFileFromAnEarlierRunIsContinuedOrFetchedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
+        RestartEngine();
         fs::remove_all(CacheDir());
         raw = std::make_unique<RawFileHost>(hostDir);
         raw->SetMode({.honourRanges = c.honourRanges});
-        AssetsManager::Initialize();
         WriteText(PartOfBig(), c.part);
         auto package = Updated("1", Raw());
         auto downloader = package->CreateResourceDownloader(10, 0);
@@ -143,10 +142,9 @@ TEST_F(TransferResumeTest, DeadAndTricklingHostsEndInBoundedTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
+        RestartEngine();
         fs::remove_all(CacheDir());
         raw = std::make_unique<RawFileHost>(hostDir);
-        AssetsManager::Initialize();
         HostPlayModeParameters p = Raw();
         p.Transfer.StallSeconds = 1;
         p.Transfer.SlowGraceSeconds = 1;
@@ -216,9 +214,8 @@ TEST_F(TransferResumeTest, PartFilesAreNeverWrittenThroughASymbolicLink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Reset();
+        RestartEngine();
         fs::remove_all(CacheDir());
-        AssetsManager::Initialize();
         c.plant();
         auto package = Updated("1", Raw());
         auto downloader = package->CreateResourceDownloader(10, 0);

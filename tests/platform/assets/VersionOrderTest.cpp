@@ -23,8 +23,7 @@ protected:
         WriteText(hostDir / PackageManifest::VersionFileName("DefaultPackage"), version);
     }
     std::shared_ptr<AssetPackage> Restart() {
-        Engine::Reset();
-        AssetsManager::Initialize();
+        RestartEngine();
         auto package = AssetsManager::CreatePackage("DefaultPackage");
         auto init = package->InitializeAsync(Online());
         Wait(init);

@@ -130,14 +130,7 @@ TEST_F(BridgeTest, ALuaErrorBecomesAPatchCallErrorWithTheLuaMessage) {
         {4, "operation 4 returned a table as result 1, which cannot cross to C++"},
         {5, "operation 5 returned a function as result 2, which cannot cross to C++"},
     };
-    for (const Case& c : cases) {
-        try {
-            PatchRegistry::GetPatch(c.number).Call();
-            ADD_FAILURE() << "no error for " << c.number;
-        } catch (const PatchCallError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.number;
-        }
-    }
+    for (const Case& c : cases) EXPECT_EQ(CallError(c.number), c.message) << c.number;
 }
 
 TEST_F(BridgeTest, HostFunctionsRefuseArgumentsThatCannotCrossAndUnknownNames) {
@@ -151,13 +144,8 @@ TEST_F(BridgeTest, HostFunctionsRefuseArgumentsThatCannotCrossAndUnknownNames) {
         [2] = function() local f = host.f return f end,
     })",
                       true);
-    try {
-        PatchRegistry::GetPatch(1).Call();
-        ADD_FAILURE() << "no error";
-    } catch (const PatchCallError& e) {
-        EXPECT_STREQ(e.what(),
-                     "argument 2 of host function 'f' is a table, which cannot cross to C++");
-    }
+    EXPECT_EQ(CallError(),
+              "argument 2 of host function 'f' is a table, which cannot cross to C++");
     EXPECT_FALSE(called);
     // a host function kept by the patch fails cleanly once it is unregistered
     PatchLoader::Load(R"(local f = host.f return { [1] = function() f() end })", true);

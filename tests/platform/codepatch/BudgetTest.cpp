@@ -13,20 +13,6 @@ using ::testing::StartsWith;
 
 using BudgetTest = PatchFixture;
 
-namespace {
-
-// The message of the PatchCallError that calling replacement 1 raises ("" when it returns).
-std::string CallError() {
-    try {
-        PatchRegistry::GetPatch(1).Call();
-    } catch (const PatchCallError& e) {
-        return e.what();
-    }
-    return "";
-}
-
-}  // namespace
-
 TEST_F(BudgetTest, AnEndlessReplacementIsEndedByTheDefaultBudgetAndLogged) {
     Platform::Engine::LogCapture log;
     PatchLoader::Load("return { [1] = function() while true do end end }", true);
@@ -87,7 +73,7 @@ TEST_F(BudgetTest, WorkInsideOneLibraryCallIsChargedToTheBudget) {
          "end) end"},
     };
     for (const Case& c : cases) {
-        PatchLoader::Load(std::string("return { [1] = function() ") + c.body + " end }", true);
+        LoadReplacement(c.body);
         EXPECT_THAT(CallError(), StartsWith("operation 1 exceeded the ")) << c.what;
     }
 }
@@ -136,9 +122,7 @@ TEST_F(BudgetTest, WrapXpcallAndCloseBehaveAsTheLibrarysWithinTheBudget) {
          true},
     };
     for (const Case& c : cases) {
-        PatchLoader::Load(std::string("return { [1] = function() return ") + c.expression + " end }",
-                          true);
-        EXPECT_EQ(PatchRegistry::GetPatch(1).CallOne(), c.expected) << c.expression;
+        EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
     }
 }
 
@@ -199,9 +183,7 @@ TEST_F(BudgetTest, GuardedLibraryFunctionsGiveTheLibrarysResultsAndErrors) {
         {"select(2, pcall(string.rep, 'x', 1 << 40))", "resulting string too large"},
     };
     for (const Case& c : cases) {
-        PatchLoader::Load(
-            std::string("return { [1] = function() return ") + c.expression + " end }", true);
-        EXPECT_EQ(PatchRegistry::GetPatch(1).CallOne(), c.expected) << c.expression;
+        EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
     }
 }
 

@@ -84,8 +84,6 @@ TEST_F(LibraryIsolationTest, TheStringMetatableIsReadOnlyAndHidesDump) {
         {"(pcall(rawset, getmetatable('').__index, 'x', 1))", false},
     };
     for (const Case& c : cases) {
-        PatchLoader::Load(
-            std::string("return { [1] = function() return ") + c.expression + " end }", true);
-        EXPECT_EQ(PatchRegistry::GetPatch(1).CallOne(), c.expected) << c.expression;
+        EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
     }
 }

@@ -50,6 +50,31 @@ protected:
         Platform::CodePatch::PatchLoader::ResetSettings();
     }
 
+    // Loads a patch whose replacement 1 runs `body`; `prelude` comes before the patch's
+    // returned table (local helpers of the body).
+    static void LoadReplacement(const std::string& body, const std::string& prelude = "") {
+        Platform::CodePatch::PatchLoader::Load(
+            prelude + "return { [1] = function() " + body + " end }", true);
+    }
+
+    // The first result of `expression`, evaluated by replacement 1 of a patch loaded for it.
+    static Platform::CodePatch::Value Eval(const std::string& expression,
+                                           const std::string& prelude = "") {
+        LoadReplacement("return " + expression, prelude);
+        return Platform::CodePatch::PatchRegistry::GetPatch(1).CallOne();
+    }
+
+    // The message of the PatchCallError that calling replacement `number` raises ("" when it
+    // returns).
+    static std::string CallError(int number = 1) {
+        try {
+            Platform::CodePatch::PatchRegistry::GetPatch(number).Call();
+        } catch (const Platform::CodePatch::PatchCallError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
     // The message of the PatchLoadError that loading `source` raises ("" when it loads).
     static std::string LoadError(const std::string& source, bool strict = true) {
         try {

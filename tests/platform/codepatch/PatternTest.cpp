@@ -92,10 +92,7 @@ TEST_F(PatternTest, ResultsAndErrorsAreTheLibrarys) {
          "false:too many captures"},
     };
     for (const Case& c : cases) {
-        PatchLoader::Load(
-            std::string(kHelpers) + "return { [1] = function() return " + c.expression + " end }",
-            true);
-        EXPECT_EQ(PatchRegistry::GetPatch(1).CallOne().AsString(), c.expected) << c.expression;
+        EXPECT_EQ(Eval(c.expression, kHelpers).AsString(), c.expected) << c.expression;
     }
 }
 
@@ -109,12 +106,7 @@ TEST_F(PatternTest, AMatchOfRunawayCostIsEndedByTheBudget) {
         "string.match(('('):rep(100000), ('%b()'):rep(50))",
     };
     for (const char* body : bodies) {
-        PatchLoader::Load(std::string("return { [1] = function() ") + body + " end }", true);
-        try {
-            PatchRegistry::GetPatch(1).Call();
-            ADD_FAILURE() << "no error: " << body;
-        } catch (const PatchCallError& e) {
-            EXPECT_THAT(e.what(), StartsWith("operation 1 exceeded the ")) << body;
-        }
+        LoadReplacement(body);
+        EXPECT_THAT(CallError(), StartsWith("operation 1 exceeded the ")) << body;
     }
 }

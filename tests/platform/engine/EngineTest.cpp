@@ -18,6 +18,7 @@
 #include "tarnwick/platform/tasks/Task.h"
 #include "tarnwick/platform/tasks/Waits.h"
 #include "support/EngineFixture.h"
+#include "support/FrameLoop.h"
 
 using namespace Platform::Engine;
 using Platform::Tasks::Completion;
@@ -200,10 +201,7 @@ TEST_F(FrameLoop, ResultAwaitedOutsideTheUpdateStepIsNotWaitedFor) {
     auto* starter = GameObject::Create("starter")->AddComponent<Starter>([&](Starter& s) { s.worker = &worker; });
     Engine::Step();
     EXPECT_EQ(starter->got, 0);
-    ASSERT_TRUE(Engine::RunUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return starter->got == 7;
-    }, 1000));
+    ASSERT_TRUE(TestSupport::RunFramesUntil([&] { return starter->got == 7; }));
     EXPECT_GT(starter->frame, 1);
 }
 
@@ -348,6 +346,4 @@ TEST_F(FrameLoop, ComponentPassRunsTheComponentsOfTheStepStartWhateverChangesDur
         Engine::Step();
         EXPECT_EQ(g_Ran, c.third);
     }
-    Engine::Reset();
-    g_Ran.clear();
 }

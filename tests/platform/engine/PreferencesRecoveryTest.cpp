@@ -3,17 +3,16 @@
 // the log gives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "tarnwick/platform/engine/Application.h"
 #include "tarnwick/platform/engine/Log.h"
 #include "tarnwick/platform/engine/Preferences.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -21,40 +20,29 @@ namespace fs = std::filesystem;
 using Platform::Engine::Application;
 using Platform::Engine::LogCapture;
 using Platform::Engine::Preferences;
+using TestSupport::TempFolder;
 using ::testing::HasSubstr;
 using namespace std::string_literals;  // texts with NUL bytes in them
 
 class PreferencesRecovery : public ::testing::Test {
 protected:
-    fs::path dir;
-    fs::path store;
+    static constexpr const char* kStore = "preferences.json";
+    TempFolder temp;  // the data folder
+    const fs::path store = temp.Path() / kStore;
 
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tarnwick-prefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        store = dir / "preferences.json";
-        Application::SetPersistentDataPath(dir);
+        Application::SetPersistentDataPath(temp.Path());
         Preferences::Reload();
     }
     void TearDown() override {
         Preferences::Reload();
         Application::Reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
-    void WriteStore(const std::string& bytes) { std::ofstream(store, std::ios::binary) << bytes; }
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     // The files kept beside the store, by name.
     std::vector<fs::path> Kept() const {
         std::vector<fs::path> kept;
-        for (const auto& entry : fs::directory_iterator(dir))
+        for (const auto& entry : fs::directory_iterator(temp.Path()))
             if (entry.path().filename().string().rfind("preferences.json.damaged-", 0) == 0)
                 kept.push_back(entry.path());
         std::sort(kept.begin(), kept.end());
@@ -88,7 +76,7 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const fs::path& old : Kept()) fs::remove(old);
-        WriteStore(c.bytes);
+        temp.Write(kStore, c.bytes);
         Preferences::Reload();
         LogCapture log;
         EXPECT_EQ(Preferences::HasKey("Lang"), c.recovered.count("Lang") == 1);
@@ -96,7 +84,7 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
             EXPECT_EQ(Preferences::GetString(key), value) << key;
         ASSERT_EQ(log.Errors().size(), 1u);
         EXPECT_THAT(log.Errors()[0], HasSubstr("the store " + store.string() + " is damaged"));
-        EXPECT_EQ(Read(store), c.bytes);  // nothing is touched before a write
+        EXPECT_EQ(temp.Read(kStore), c.bytes);  // nothing is touched before a write
         EXPECT_TRUE(Kept().empty());
 
         ASSERT_TRUE(Preferences::SetString("New", "v"));
@@ -105,7 +93,7 @@ TEST_F(PreferencesRecovery, WhatCanBeReadIsKeptAndTheDamagedFileIsKeptAsideBefor
         EXPECT_TRUE(std::regex_match(kept[0].filename().string(),
                                      std::regex(R"(preferences\.json\.damaged-\d{8}T\d{6}Z)")))
             << kept[0];
-        EXPECT_EQ(Read(kept[0]), c.bytes);
+        EXPECT_EQ(temp.Read(kept[0].filename().string()), c.bytes);
         EXPECT_TRUE(log.Contains("Preferences: the damaged store " + store.string() +
                                  " was kept as " + kept[0].string()));
 
@@ -127,12 +115,12 @@ TEST_F(PreferencesRecovery, AKeptFileIsNeverOverwrittenAndAHealthyStoreIsNeverKe
 
     // Two damaged stores within one second keep two files.
     for (const char* bytes : {"{\"Lang\":\"2\"", "{\"Lang\":\"3\""}) {
-        WriteStore(bytes);
+        temp.Write(kStore, bytes);
         Preferences::Reload();
         ASSERT_TRUE(Preferences::DeleteKey("Lang"));
     }
     std::vector<std::string> contents;
-    for (const fs::path& kept : Kept()) contents.push_back(Read(kept));
+    for (const fs::path& kept : Kept()) contents.push_back(temp.Read(kept.filename().string()));
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"{\"Lang\":\"2\"", "{\"Lang\":\"3\""}));
     Preferences::Reload();

@@ -50,8 +50,7 @@ TEST_F(ReadOnlyDataFolderTest, AnUpToDateCacheStartsAndServesFromReadOnlyStorage
         auto package = Updated("1");
         ASSERT_TRUE(RunDownload(package->CreateResourceDownloader(10, 3)).empty());
     }
-    Engine::Reset();
-    AssetsManager::Initialize();
+    RestartEngine();
     ReadOnlyMount readOnly(data);
     ASSERT_TRUE(readOnly.Ok()) << std::strerror(errno);
     ASSERT_FALSE(std::ofstream(data / "probe")) << "the folder is read-only";
