@@ -40,10 +40,12 @@ public:
     CommandLine(const CommandLine&) = delete;
     CommandLine& operator=(const CommandLine&) = delete;
 
+    // "<program> <version>", what --version writes.
+    static std::string VersionLine(const std::string& program) {
+        return program + " " + TARNWICK_VERSION;
+    }
+
     CLI::App& Flags() { return m_App; }
-    const std::string& Program() const { return m_Program; }
-    const std::string& Usage() const { return m_Usage; }
-    std::string VersionLine() const { return m_Program + " " + TARNWICK_VERSION; }
     bool HelpAsked() const { return m_Help; }
     bool VersionAsked() const { return m_Version; }
 
@@ -75,7 +77,7 @@ public:
             return 0;
         }
         if (m_Version) {
-            std::printf("%s\n", VersionLine().c_str());
+            std::printf("%s\n", VersionLine(m_Program).c_str());
             std::fflush(stdout);
             return 0;
         }

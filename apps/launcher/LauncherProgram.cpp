@@ -155,7 +155,7 @@ private:
         if (!m_Options.DataDir.empty()) {
             logFile.path = data / "launcher.log";
             logFile.limit = m_Options.LogLimit;
-            logFile.startLine = "launcher " TARNWICK_VERSION " started (pid " +
+            logFile.startLine = OptionsParser::VersionLine() + " started (pid " +
                                 std::to_string(::getpid()) + ", data folder " + data.string() + ")";
         }
         m_Log = std::make_unique<LogRelay>(logFile);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "tarnwick/platform/engine/Hex.h"
+
 namespace Launcher {
 
 using Platform::Engine::Log;
@@ -53,9 +55,8 @@ std::string LogRelay::Escaped(const std::string& text) {
                 break;
             default:
                 if (c < 0x20 || c == 0x7f) {
-                    char hex[5];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                    out += hex;
+                    out += "\\x";
+                    Platform::Engine::AppendHex(out, c);
                 } else {
                     out += static_cast<char>(c);
                 }

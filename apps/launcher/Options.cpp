@@ -10,6 +10,8 @@
 namespace Launcher {
 namespace {
 
+constexpr const char* kProgram = "launcher";
+
 long ParseInteger(const std::string& flag, const std::string& text) {
     errno = 0;
     char* end = nullptr;
@@ -57,7 +59,7 @@ std::vector<std::string> ParseAnswers(const std::string& text) {
 
 Options OptionsParser::Parse(const std::vector<std::string>& args) {
     Options o;
-    Apps::CommandLine cli("launcher", Usage());
+    Apps::CommandLine cli(kProgram, Usage());
     CLI::App& flags = cli.Flags();
     std::optional<std::string> versionUrl, packageUrl, maxSeconds, lang, logLimit;
     std::vector<std::string> answers;
@@ -171,7 +173,7 @@ answer left; 5 the player quit from a failure dialog; 128+N ended by signal N.
 }
 
 std::string OptionsParser::VersionLine() {
-    return std::string("launcher ") + TARNWICK_VERSION;
+    return Apps::CommandLine::VersionLine(kProgram);
 }
 
 }  // namespace Launcher

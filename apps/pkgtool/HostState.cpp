@@ -1,5 +1,6 @@
 #include "HostState.h"
 
+#include <set>
 #include <stdexcept>
 
 #include "tarnwick/platform/assets/CacheStore.h"
@@ -84,7 +85,7 @@ HostState::CheckResult HostState::Check(const fs::path& host, const std::string&
         r.Problems.push_back("the version file names '" + state.Current +
                              "', whose manifest is missing or refused");
 
-    std::map<std::string, bool> checked;  // host file name -> sound
+    std::set<std::string> checked;  // host file names already checked
     std::map<std::uint64_t, std::string> bySequence;
     for (const auto& [version, v] : state.Versions) {
         ++r.Versions;
@@ -96,8 +97,7 @@ HostState::CheckResult HostState::Check(const fs::path& host, const std::string&
                                      "' share sequence number " + std::to_string(m.Sequence));
         }
         for (const ManifestFile& f : m.Files) {
-            auto known = checked.find(f.Name);
-            if (known == checked.end()) {
+            if (checked.insert(f.Name).second) {
                 ++r.Files;
                 std::string why;
                 std::error_code ec;
@@ -115,7 +115,6 @@ HostState::CheckResult HostState::Check(const fs::path& host, const std::string&
                     else if (d->Sha != f.Sha)
                         why = "does not match its SHA-256";
                 }
-                known = checked.emplace(f.Name, why.empty()).first;
                 if (!why.empty())
                     r.Problems.push_back("file '" + f.Name + "' of version '" + version + "' " +
                                          why);

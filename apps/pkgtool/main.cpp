@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "HostState.h"
 #include "PackageBuilder.h"
 
@@ -33,7 +34,7 @@ std::string ReadKey(const std::string& path) {
 int main(int argc, char** argv) {
     CLI::App app("Builds and publishes asset package versions.", "pkgtool");
     app.allow_extras();  // reported below, before what they leave missing
-    app.set_version_flag("--version", std::string("pkgtool ") + TARNWICK_VERSION);
+    app.set_version_flag("--version", Apps::CommandLine::VersionLine("pkgtool"));
     app.require_subcommand(0, 1);
 
     std::string privateKey, publicKey;

@@ -2,7 +2,9 @@
 // SIGTERM). See `version_service --help`.
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "VersionService.h"
@@ -51,25 +53,22 @@ int main(int argc, char** argv) {
     Apps::CommandLine cli("version_service", kUsage);
     CLI::App& flags = cli.Flags();
     std::optional<int> port;
-    std::string versionFile, buildTargets;
-    bool hasTargets = false;
+    std::string versionFile;
+    std::optional<std::string> buildTargets;
     flags.add_option("--port", port)->check(Apps::PortNumber());
     flags.add_option("--version-file", versionFile)->check(Apps::ExistingFile());
     flags.add_option("--host", options.Host);
     flags.add_option("--base-path", options.BasePath);
     options.Threads = 64;
     options.RequestsPerConnection = 1000;
-    options.IdleSeconds = 1;
     flags.add_option("--threads", options.Threads)->check(CLI::Range(1, 4096));
-    flags.add_option("--build-targets", buildTargets)->each([&](const std::string&) {
-        hasTargets = true;
-    });
+    flags.add_option("--build-targets", buildTargets);
     if (auto status = cli.Parse(argc, argv)) return *status;
     if (!port) return cli.Refuse("--port is required");
     if (versionFile.empty()) return cli.Refuse("--version-file is required");
     options.Port = *port;
     options.VersionFile = versionFile;
-    if (hasTargets) options.BuildTargets = SplitList(buildTargets);
+    if (buildTargets) options.BuildTargets = SplitList(*buildTargets);
 
     // Signals are taken by this thread alone (the serving threads inherit the mask).
     sigset_t stopSignals;

@@ -47,7 +47,8 @@ Platform::Tasks::Task<> PatcherLoadHotFixDllState::LoadHotFixDllBody() {
         try {
             // The build's operation keys and base-call proxies, which the patch relies on.
             PatchGlue::Install();
-            Platform::CodePatch::PatchLoader::SetCallInstructionLimit(10'000'000);  // per call
+            Platform::CodePatch::PatchLoader::SetCallInstructionLimit(
+                Platform::CodePatch::PatchLoader::DefaultCallInstructionLimit);  // per call
             Platform::CodePatch::PatchLoader::Load(stream, true, "HotFix");
             GameConfig::SetIsCodeHotfixed(true);
         } catch (const std::exception& e) {

@@ -20,9 +20,6 @@ namespace {
 
 // The hook runs every this many instructions; budgets are counted in such steps.
 constexpr int kHookStep = 1000;
-// Work done in C is charged as one instruction per this many bytes read or written (a Lua
-// instruction costs about as much as copying or scanning that many bytes).
-constexpr std::uint64_t kBytesPerUnit = 32;
 // Allocations from this size on check the clock: one instruction that copies megabytes (a
 // concatenation, string.upper) must not run on long after the time is up.
 constexpr std::size_t kLargeBlock = 64 * 1024;
@@ -427,15 +424,7 @@ void LuaVm::CountHook(lua_State* L, lua_Debug*) {
         if (count != kHookStep) lua_sethook(L, &LuaVm::CountHook, LUA_MASKCOUNT, kHookStep);
         return;
     }
-    if (!vm->m_InstructionsExceeded && !vm->m_TimeExceeded) {
-        vm->m_InstructionsUsed =
-            SaturatingAdd(vm->m_InstructionsUsed, static_cast<std::uint64_t>(count));
-        if (vm->m_InstructionLimit != 0 && vm->m_InstructionsUsed > vm->m_InstructionLimit)
-            vm->m_InstructionsExceeded = true;
-        else if (!vm->TimeIsUp())
-            return;
-    }
-    RaiseOverrun(L);
+    Charge(L, static_cast<std::uint64_t>(count));
 }
 
 void LuaVm::Charge(lua_State* L, std::uint64_t units) {
@@ -449,10 +438,6 @@ void LuaVm::Charge(lua_State* L, std::uint64_t units) {
             return;
     }
     RaiseOverrun(L);
-}
-
-void ChargeWork(lua_State* L, std::uint64_t units) {
-    LuaVm::Charge(L, units);
 }
 
 void LuaVm::RaiseOverrun(lua_State* L) {
@@ -516,7 +501,8 @@ int LuaVm::GuardedRep(lua_State* L) {
 }
 
 // Functions that scan or copy their first argument: upper, lower, reverse, byte, sub, pack,
-// unpack, the utf8 scans, tonumber. (The pattern functions charge as they match.)
+// unpack, the utf8 scans, tonumber, and load, which compiles its whole chunk in one C call.
+// (The pattern functions charge as they match.)
 int LuaVm::GuardedScan(lua_State* L) {
     Charge(L, 1 + StringLength(L, 1) / kBytesPerUnit);
     return CallOriginal(L);
@@ -585,12 +571,6 @@ int LuaVm::GuardedSort(lua_State* L) {
         while ((count >> depth) != 0) ++depth;
         Charge(L, count > UINT64_MAX / depth ? UINT64_MAX : count * depth);
     }
-    return CallOriginal(L);
-}
-
-// load compiles its whole chunk in one C call.
-int LuaVm::GuardedLoad(lua_State* L) {
-    Charge(L, 1 + StringLength(L, 1) / kBytesPerUnit);
     return CallOriginal(L);
 }
 
@@ -712,7 +692,7 @@ void LuaVm::PushGuardedFunctions(lua_State* L) {
         {LUA_COLIBNAME, "close", &LuaVm::GuardedClose},
         {nullptr, "xpcall", &LuaVm::GuardedXpcall},
         {nullptr, "tonumber", &LuaVm::GuardedScan},
-        {nullptr, "load", &LuaVm::GuardedLoad},
+        {nullptr, "load", &LuaVm::GuardedScan},
     };
     lua_newtable(L);
     int result = lua_gettop(L);
@@ -1090,17 +1070,21 @@ LoadedPatch LuaVm::Load(std::string_view source, std::string_view name,
     lua_pushvalue(L, env);
     lua_setupvalue(L, -2, 1);  // the chunk's _ENV
 
+    // A spent budget fails the load also when the code then returned (an overrun inside a
+    // coroutine that it resumed).
+    auto failOnOverrun = [&](Overrun overrun) {
+        if (overrun != Overrun::None)
+            throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
+                                 " while loading");
+    };
+
     Overrun overrun = Overrun::None;
     {
         Region region(*this, L, options.budget);
         status = lua_pcall(L, 0, 1, 0);
         if (region.Owner()) overrun = LastOverrun(status);
     }
-    // A spent budget fails the load also when the code then returned (an overrun inside a
-    // coroutine that it resumed).
-    if (overrun != Overrun::None)
-        throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
-                             " while loading");
+    failOnOverrun(overrun);
     if (status != LUA_OK) throw PatchLoadError("runtime error: " + ErrorText(L, -1));
     int returned = lua_gettop(L);
 
@@ -1113,9 +1097,7 @@ LoadedPatch LuaVm::Load(std::string_view source, std::string_view name,
         status = lua_pcall(L, 3, 1, 0);
         if (region.Owner()) overrun = LastOverrun(status);
     }
-    if (overrun != Overrun::None)
-        throw PatchLoadError("the patch exceeded " + OverrunText(overrun, options.budget) +
-                             " while loading");
+    failOnOverrun(overrun);
     if (status != LUA_OK) throw PatchLoadError("invalid patch: " + ErrorText(L, -1));
     int out = lua_gettop(L);
 

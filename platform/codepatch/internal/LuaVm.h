@@ -54,9 +54,9 @@ struct LoadedPatch {
     std::vector<bool> present;  // present[n]: a replacement is registered under n
 };
 
-// Charges `units` instructions of work done in C to the running region's budget; raises the
-// budget's Lua error when it is spent. For C functions of the sandbox (longjmp-safe callers).
-void ChargeWork(lua_State* L, std::uint64_t units);
+// Work done in C is charged as one instruction per this many bytes read or written (a Lua
+// instruction costs about as much as copying or scanning that many bytes).
+constexpr std::uint64_t kBytesPerUnit = 32;
 
 class LuaVm {
 public:
@@ -72,8 +72,12 @@ public:
     Values Call(int ref, int number, const Values& args, const Budget& budget);
     void Unref(int ref);
 
+    // Charges `units` instructions of work done in C to the running region's budget; raises
+    // the budget's Lua error when it is spent (also when the time is up). For C functions of
+    // the sandbox (longjmp-safe callers).
+    static void Charge(lua_State* L, std::uint64_t units);
+
 private:
-    friend void ChargeWork(lua_State* L, std::uint64_t units);
     class Region;
     class StackGuard;
     enum class HostOutcome { Results, Message, Exception };
@@ -83,9 +87,6 @@ private:
     static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     static void CountHook(lua_State* L, lua_Debug* ar);
     static int Panic(lua_State* L);
-    // Adds `units` instructions of work done in C to the budget; raises the budget's error
-    // when it is spent (also when the time is up).
-    static void Charge(lua_State* L, std::uint64_t units);
     [[noreturn]] static void RaiseOverrun(lua_State* L);
     bool TimeIsUp() noexcept;
     // Which budget the last region overran, and its message for `what`.
@@ -101,7 +102,6 @@ private:
     static int GuardedRemove(lua_State* L);
     static int GuardedMove(lua_State* L);
     static int GuardedSort(lua_State* L);
-    static int GuardedLoad(lua_State* L);
     static int GuardedXpcall(lua_State* L);
     static int GuardedHandler(lua_State* L);
     static int GuardedResume(lua_State* L);

@@ -23,7 +23,6 @@ constexpr std::ptrdiff_t kCapPosition = -2;
 constexpr char kEsc = '%';
 constexpr const char* kSpecials = "^$*+?.([%-";
 constexpr std::uint64_t kChargeBatch = 1024;
-constexpr std::size_t kBytesPerStep = 32;
 
 int Uchar(char c) {
     return static_cast<unsigned char>(c);
@@ -48,7 +47,7 @@ void Step(MatchState* ms, std::uint64_t n = 1) {
     if (ms->steps >= kChargeBatch) {
         std::uint64_t steps = ms->steps;
         ms->steps = 0;
-        ChargeWork(ms->L, steps);
+        LuaVm::Charge(ms->L, steps);
     }
 }
 
@@ -226,7 +225,7 @@ const char* EndCapture(MatchState* ms, const char* s, const char* p) {
 const char* MatchCapture(MatchState* ms, const char* s, int l) {
     l = CheckCapture(ms, l);
     auto len = static_cast<std::size_t>(ms->capture[l].len);
-    Step(ms, 1 + len / kBytesPerStep);
+    Step(ms, 1 + len / kBytesPerUnit);
     if (static_cast<std::size_t>(ms->srcEnd - s) >= len &&
         std::memcmp(ms->capture[l].init, s, len) == 0)
         return s + len;
@@ -349,7 +348,7 @@ const char* FindPlain(MatchState* ms, const char* s1, std::size_t l1, const char
     l1 = l1 - l2;
     const char* init;
     while (l1 > 0 && (init = static_cast<const char*>(std::memchr(s1, *s2, l1))) != nullptr) {
-        Step(ms, 1 + static_cast<std::size_t>(init - s1) / kBytesPerStep + l2 / kBytesPerStep);
+        Step(ms, 1 + static_cast<std::size_t>(init - s1) / kBytesPerUnit + l2 / kBytesPerUnit);
         init++;
         if (std::memcmp(init, s2 + 1, l2) == 0) return init - 1;
         l1 -= static_cast<std::size_t>(init - s1);
@@ -425,7 +424,7 @@ int FindAux(lua_State* L, bool find) {
     }
     MatchState ms;
     Prepare(&ms, L, s, ls, p, lp);
-    ChargeWork(L, 1 + lp / kBytesPerStep);
+    LuaVm::Charge(L, 1 + lp / kBytesPerUnit);
     if (find && (lua_toboolean(L, 4) || NoSpecials(p, lp))) {
         const char* s2 = FindPlain(&ms, s + init, ls - init, p, lp);
         if (s2 != nullptr) {
