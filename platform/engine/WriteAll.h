@@ -10,37 +10,39 @@
 
 namespace Platform::Engine {
 
-// Writes `size` bytes from `data`; false when a write fails (errno tells why).
-inline bool WriteAll(int fd, const void* data, std::size_t size) {
+namespace internal {
+// Calls `write(p, n, done)` (done: the bytes written so far) until all `size` bytes are out.
+template <class Write>
+inline bool WriteWhole(Write write, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(p + done, size - done, done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
     return true;
+}
+}  // namespace internal
+
+// Writes `size` bytes from `data`; false when a write fails (errno tells why).
+inline bool WriteAll(int fd, const void* data, std::size_t size) {
+    return internal::WriteWhole(
+        [fd](const char* p, std::size_t n, std::size_t) { return ::write(fd, p, n); }, data,
+        size);
 }
 
 // The same at `offset` of the file (pwrite), leaving the file position as it is.
 inline bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
+    return internal::WriteWhole(
+        [fd, offset](const char* p, std::size_t n, std::size_t done) {
+            return ::pwrite(fd, p, n, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        },
+        data, size);
 }
 
 }  // namespace Platform::Engine
